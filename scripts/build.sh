@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds everything in the release configuration and installs the VST3 plug-in into the
+# user's VST3 folder (~/.vst3), where Linux hosts look for it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=${TAVRO_JOBS:-$(nproc)}
+
+bash scripts/setup-debian.sh
+cmake --preset release
+cmake --build --preset release --parallel "$jobs"
+
+artefacts="$PWD/build/release/Tavro_artefacts/Release"
+bundle="$artefacts/VST3/Halvorn TAVRO.vst3"
+standalone="$artefacts/Standalone/Halvorn TAVRO"
+
+vst3_dir="${VST3_PATH:-$HOME/.vst3}"
+mkdir -p "$vst3_dir"
+rm -rf "$vst3_dir/Halvorn TAVRO.vst3"
+cp -R "$bundle" "$vst3_dir/"
+
+cat <<MSG
+
+Halvorn TAVRO is built.
+  VST3 plug-in:  $bundle
+  installed to:  $vst3_dir/Halvorn TAVRO.vst3  (rescan plug-ins in your DAW)
+  standalone:    "$standalone"
+                 start it from a desktop session; pick your audio device under Options.
+MSG

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds the release configuration once (plug-in,
+# standalone, tests, benchmarks), runs all of its tests, then builds the sanitizer configuration
+# and runs the processor-level tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=${TAVRO_JOBS:-$(nproc)}
+
+bash scripts/setup-debian.sh
+
+echo "== release build"
+cmake --preset release
+cmake --build --preset release --parallel "$jobs"
+
+echo "== release tests"
+ctest --preset release --parallel "$jobs"
+
+if [ "${TAVRO_SKIP_SANITIZERS:-0}" != 1 ]; then
+  echo "== sanitizer build"
+  cmake --preset sanitizers
+  cmake --build --preset sanitizers --parallel "$jobs" --target tavro_tests
+  echo "== sanitizer tests"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --preset sanitizers --parallel "$jobs"
+fi

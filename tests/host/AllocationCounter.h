@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+
+/** Counts heap allocations made on the calling thread while a scope is open. The counter
+    replaces operator new and the malloc family for the whole process, so a loaded plug-in's
+    allocations reach it too. */
+namespace allocation_counter
+{
+std::size_t count() noexcept;
+
+class Scope
+{
+public:
+    Scope() noexcept;
+    ~Scope();
+
+    /** Allocations made on this thread since the scope opened. */
+    std::size_t allocations() const noexcept;
+
+private:
+    std::size_t start;
+};
+} // namespace allocation_counter

@@ -1,0 +1,183 @@
+// Reads the VST3 factory exactly as a host's scanner does: open the module, call its entry
+// points, list the classes, and ask the compatibility class its question.
+#include "TestHost.h"
+
+#include <juce_audio_processors/format_types/VST3_SDK/pluginterfaces/base/ibstream.h>
+#include <juce_audio_processors/format_types/VST3_SDK/pluginterfaces/base/ipluginbase.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+// The plug-in compatibility interface, declared here as a host would. It must not sit in an
+// anonymous namespace: the compiler would then know that no class implements it here and call
+// the pure function directly.
+namespace host_interfaces
+{
+class IPluginCompatibility : public Steinberg::FUnknown
+{
+public:
+    virtual Steinberg::tresult PLUGIN_API getCompatibilityJSON (Steinberg::IBStream* stream) = 0;
+};
+} // namespace host_interfaces
+
+namespace
+{
+using namespace Steinberg;
+using host_interfaces::IPluginCompatibility;
+
+const TUID compatibilityIid = INLINE_UID (0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6);
+
+/** A write-only memory stream. */
+class MemoryStream : public IBStream
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API read (void*, int32, int32* numBytesRead) override
+    {
+        if (numBytesRead != nullptr)
+            *numBytesRead = 0;
+        return kResultFalse;
+    }
+
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        data.append (buffer, (size_t) numBytes);
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API seek (int64, int32, int64*) override { return kResultFalse; }
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        *pos = (int64) data.getSize();
+        return kResultOk;
+    }
+
+    juce::MemoryBlock data;
+};
+
+juce::String hexId (const TUID id)
+{
+    // COM GUID layout on Windows, plain byte order elsewhere: print as the four words a host shows.
+    const auto fuid = Steinberg::FUID::fromTUID (id);
+    char text[40] = {};
+    fuid.toString (text);
+    return juce::String (text).toUpperCase();
+}
+
+struct Module
+{
+    Module()
+    {
+        const auto library = test_host::bundle().getChildFile ("Contents/x86_64-linux/Halvorn TAVRO.so");
+        handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return;
+
+        using EntryFn = bool (*) (void*);
+        using FactoryFn = IPluginFactory* (*) ();
+        moduleEntry = (EntryFn) dlsym (handle, "ModuleEntry");
+        moduleExit = (bool (*)()) dlsym (handle, "ModuleExit");
+        auto getFactory = (FactoryFn) dlsym (handle, "GetPluginFactory");
+
+        if (moduleEntry != nullptr && moduleEntry (handle) && getFactory != nullptr)
+            factory = getFactory();
+    }
+
+    ~Module()
+    {
+        if (factory != nullptr)
+            factory->release();
+        if (moduleExit != nullptr)
+            moduleExit();
+        if (handle != nullptr)
+            dlclose (handle);
+    }
+
+    void* handle = nullptr;
+    bool (*moduleEntry) (void*) = nullptr;
+    bool (*moduleExit)() = nullptr;
+    IPluginFactory* factory = nullptr;
+};
+} // namespace
+
+TEST (Factory, ListsComponentControllerAndCompatibilityClasses)
+{
+    Module module;
+    ASSERT_NE (module.handle, nullptr) << dlerror();
+    ASSERT_NE (module.factory, nullptr);
+
+    PFactoryInfo factoryInfo {};
+    ASSERT_EQ (module.factory->getFactoryInfo (&factoryInfo), kResultOk);
+    EXPECT_STREQ (factoryInfo.vendor, "Halvorn");
+    EXPECT_STREQ (factoryInfo.url, "");
+    EXPECT_STREQ (factoryInfo.email, "");
+    EXPECT_EQ (factoryInfo.flags, 16);
+
+    FUnknownPtr<IPluginFactory2> factory2 (module.factory);
+    ASSERT_TRUE (factory2);
+    ASSERT_EQ (module.factory->countClasses(), 3);
+
+    struct ExpectedClass
+    {
+        const char* category;
+        const char* subCategories;
+        const char* classId;
+    };
+    const ExpectedClass expected[] = {
+        { "Audio Module Class", "Fx|Modulation", "ABCDEF019182FAEB4876726E5476726F" },
+        { "Component Controller Class", "Fx|Modulation", "ABCDEF011234ABCD4876726E5476726F" },
+        { "Plugin Compatibility Class", "", "ABCDEF01C0DEF00D4876726E5476726F" },
+    };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (expected[i].category);
+        PClassInfo2 info {};
+        ASSERT_EQ (factory2->getClassInfo2 (i, &info), kResultOk);
+        EXPECT_STREQ (info.category, expected[i].category);
+        EXPECT_STREQ (info.name, "Halvorn TAVRO");
+        EXPECT_STREQ (info.subCategories, expected[i].subCategories);
+        EXPECT_STREQ (info.vendor, "Halvorn");
+        EXPECT_STREQ (info.version, "0.2.2");
+        EXPECT_STREQ (info.sdkVersion, "VST 3.7.2"); // the SDK headers this JUCE carries
+        EXPECT_EQ (info.classFlags, 0u);
+        EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
+        EXPECT_EQ (hexId (info.cid), expected[i].classId);
+    }
+}
+
+TEST (Factory, CompatibilityClassNamesOurComponentAndReplacesNothing)
+{
+    Module module;
+    ASSERT_NE (module.factory, nullptr);
+
+    PClassInfo info {};
+    ASSERT_EQ (module.factory->getClassInfo (2, &info), kResultOk);
+
+    void* object = nullptr;
+    ASSERT_EQ (module.factory->createInstance (info.cid, compatibilityIid, &object), kResultOk);
+    ASSERT_NE (object, nullptr);
+    auto* compatibility = static_cast<IPluginCompatibility*> (object);
+
+    MemoryStream stream;
+    EXPECT_EQ (compatibility->getCompatibilityJSON (&stream), kResultTrue);
+    compatibility->release();
+
+    const auto text = stream.data.toString();
+    const auto json = juce::JSON::parse (text);
+    ASSERT_TRUE (json.isArray()) << text;
+    ASSERT_EQ (json.size(), 1);
+    EXPECT_EQ (json[0]["New"].toString(), "ABCDEF019182FAEB4876726E5476726F");
+    ASSERT_TRUE (json[0]["Old"].isArray()) << text;
+    EXPECT_EQ (json[0]["Old"].size(), 0);
+}

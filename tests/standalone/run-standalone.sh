@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Starts the standalone application on a virtual display, waits for its window, takes a
+# screenshot, checks that our editor is showing (no splash screen over it), and asks the
+# application to quit the way a desktop session does. Fails on any step that takes too long.
+set -euo pipefail
+
+app="$1"
+out="${2:-screenshots}"
+mkdir -p "$out"
+shot="$out/standalone.png"
+
+for tool in Xvfb xwininfo import convert; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (run scripts/setup-debian.sh)"; exit 1; }
+done
+
+# A display number nobody uses, and a private home so no saved settings leak in or out.
+display=""
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display"; exit 1; }
+
+home=$(mktemp -d)
+cleanup() {
+  [ -n "${app_pid:-}" ] && kill -9 "$app_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.1; done
+
+HOME="$home" DISPLAY="$display" "$app" >"$out/standalone.log" 2>&1 &
+app_pid=$!
+
+# Wait for the main window.
+window=""
+for _ in $(seq 150); do
+  window=$(xwininfo -display "$display" -root -tree 2>/dev/null | grep '"Halvorn TAVRO"' | head -1 | awk '{print $1}') || true
+  [ -n "$window" ] && break
+  kill -0 "$app_pid" 2>/dev/null || { echo "the application exited early"; cat "$out/standalone.log"; exit 1; }
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "no window titled \"Halvorn TAVRO\" appeared"; exit 1; }
+echo "window $window appeared"
+
+# Give it a few frames to paint, then take the whole screen.
+sleep 2
+import -display "$display" -window root "$shot"
+echo "screenshot: $shot"
+
+geometry=$(xwininfo -display "$display" -id "$window")
+width=$(awk '/Width:/ {print $2}' <<<"$geometry")
+height=$(awk '/Height:/ {print $2}' <<<"$geometry")
+echo "window size ${width}x${height}"
+[ "$width" -ge 840 ] && [ "$height" -ge 700 ] || { echo "window smaller than the 840 by 700 editor"; exit 1; }
+
+# The editor's background colour must fill the area where JUCE's splash would sit (bottom right
+# of the editor) and the window's interior.
+x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$geometry")
+y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geometry")
+count=$(convert "$shot" -crop "${width}x${height}+${x}+${y}" +repage -fill black +opaque '#111B1E' -fill white -opaque '#111B1E' -format '%[fx:mean]' info:)
+echo "fraction of the window in the editor's background colour: $count"
+awk -v f="$count" 'BEGIN { exit !(f > 0.3) }' || { echo "the editor's background is not showing"; exit 1; }
+
+# Quit as the desktop would (SIGINT ends a JUCE application through its quit path).
+kill -INT "$app_pid"
+for _ in $(seq 100); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$app_pid" 2>/dev/null; then echo "the application did not quit within 10 s"; exit 1; fi
+wait "$app_pid" && status=0 || status=$?
+app_pid=""
+echo "exit status $status"
+[ "$status" -eq 0 ] || { cat "$out/standalone.log"; exit 1; }
