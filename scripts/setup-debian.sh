@@ -16,6 +16,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the real window under a virtual display, and screenshots of it
   xvfb xauth x11-utils x11-apps imagemagick fonts-dejavu-core
+  # the logo recipe (Resources/make-logo.sh)
+  fonts-league-spartan
   # reading the built binaries
   binutils file
 )
