@@ -1,0 +1,77 @@
+#include "InterruptWatch.h"
+
+#include <juce_core/juce_core.h>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#include <csignal>
+#include <ctime>
+
+namespace tavro::render
+{
+namespace
+{
+    sigset_t watchedSignals()
+    {
+        sigset_t set;
+        sigemptyset (&set);
+        sigaddset (&set, SIGINT);
+        sigaddset (&set, SIGTERM);
+        sigaddset (&set, SIGHUP);
+        return set;
+    }
+} // namespace
+
+InterruptWatch::InterruptWatch()
+{
+    const auto set = watchedSignals();
+    active = pthread_sigmask (SIG_BLOCK, &set, nullptr) == 0;
+}
+
+InterruptWatch::~InterruptWatch()
+{
+    if (active)
+    {
+        const auto set = watchedSignals();
+        pthread_sigmask (SIG_UNBLOCK, &set, nullptr);
+    }
+}
+
+bool InterruptWatch::interrupted()
+{
+    if (caught || ! active)
+        return caught;
+
+    // Asking the kernel costs a system call: at most every 20 ms.
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (now - lastChecked < 20)
+        return false;
+
+    lastChecked = now;
+    sigset_t pending;
+
+    if (sigpending (&pending) == 0
+        && (sigismember (&pending, SIGINT) || sigismember (&pending, SIGTERM) || sigismember (&pending, SIGHUP)))
+    {
+        const auto set = watchedSignals();
+        const timespec noWait { 0, 0 };
+        sigtimedwait (&set, nullptr, &noWait);
+        caught = true;
+    }
+
+    return caught;
+}
+} // namespace tavro::render
+
+#else
+
+namespace tavro::render
+{
+// Elsewhere Ctrl-C ends the process at once; the files it was writing are hidden temporary
+// files beside their targets.
+InterruptWatch::InterruptWatch() = default;
+InterruptWatch::~InterruptWatch() = default;
+bool InterruptWatch::interrupted() { return false; }
+} // namespace tavro::render
+
+#endif

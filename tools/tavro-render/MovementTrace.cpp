@@ -1,0 +1,171 @@
+#include "MovementTrace.h"
+
+#include "HostTransport.h"
+#include "Plugin.h"
+
+#include <cmath>
+
+namespace tavro::render
+{
+namespace
+{
+    // The plot shows at least two bars, whole cycles only, and never more than a minute.
+    constexpr double beatsShown = 8.0;
+    constexpr double longestWindowSeconds = 60.0;
+    constexpr size_t cycleBins = 2048;
+
+    void copySettings (TavroProcessor& from, TavroProcessor& to)
+    {
+        const auto& source = from.getParameters();
+        const auto& target = to.getParameters();
+
+        for (int i = 0; i < juce::jmin (source.size(), target.size()); ++i)
+            target[i]->setValueNotifyingHost (source[i]->getValue());
+    }
+
+    /** Points of one cycle kept by position, at most one per bin, so that a cycle of any
+        length takes the same small amount of memory. */
+    class CycleBins
+    {
+    public:
+        void clear() { filled.assign (bins.size(), false); }
+
+        void add (const MovementTrace::Point& point)
+        {
+            const auto bin = (size_t) juce::jlimit (0, (int) bins.size() - 1, (int) (point.position * (float) bins.size()));
+            bins[bin] = point;
+            filled[bin] = true;
+        }
+
+        std::vector<MovementTrace::Point> points() const
+        {
+            std::vector<MovementTrace::Point> result;
+
+            for (size_t i = 0; i < bins.size(); ++i)
+                if (filled[i])
+                    result.push_back (bins[i]);
+
+            return result;
+        }
+
+    private:
+        std::vector<MovementTrace::Point> bins = std::vector<MovementTrace::Point> (cycleBins);
+        std::vector<bool> filled = std::vector<bool> (cycleBins, false);
+    };
+} // namespace
+
+MovementTrace traceMovement (TavroProcessor& source, int numChannels, double sampleRate, juce::int64 fileLength,
+                             const HostSettings& host, const std::function<bool()>& shouldStop)
+{
+    MovementTrace trace;
+    TavroProcessor probe;
+    copySettings (source, probe);
+
+    if (setChannelLayout (probe, numChannels).failed() || fileLength <= 0)
+        return trace;
+
+    HostTransport transport (host.bpm, host.startBeats, sampleRate);
+    probe.setPlayHead (&transport);
+    probe.setRateAndBufferSizeDetails (sampleRate, 1);
+    probe.prepareToPlay (sampleRate, 1);
+
+    juce::AudioBuffer<float> sample (numChannels, 1);
+    juce::MidiBuffer midi;
+
+    // A block without samples runs the clock's start and end of block without advancing it, so
+    // it publishes the position of the first sample.
+    juce::AudioBuffer<float> empty (numChannels, 0);
+    transport.moveTo (0);
+    probe.processBlock (empty, midi);
+    float phase = probe.uiPhase.load();
+    trace.bpm = (double) probe.uiBpm.load();
+    trace.hostLocked = probe.uiHostLocked.load();
+
+    const auto limit = juce::jmin (fileLength, (juce::int64) (longestWindowSeconds * sampleRate));
+    const auto shortestWindow = (juce::int64) std::ceil (beatsShown * 60.0 * sampleRate / juce::jmax (1.0, trace.bpm));
+
+    // The cycle shown is the first whole one that does not begin at the file's first sample,
+    // where the smoothers are still gliding from their reset values; failing that, the first
+    // whole one, or as much of a cycle as there is.
+    CycleBins current, chosen;
+    bool currentIsWhole = phase < 1.0e-6f;
+    bool currentStartsFile = true;
+    bool haveChosen = false, chosenIsWhole = false, chosenSettled = false;
+
+    if (currentIsWhole)
+        trace.cycleStarts.push_back (0);
+
+    juce::int64 n = 0;
+
+    for (; n < limit; ++n)
+    {
+        if (shouldStop && (n & 0x3fff) == 0 && shouldStop())
+            break;
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            sample.setSample (channel, 0, 1.0f);
+
+        transport.moveTo (n);
+        probe.processBlock (sample, midi);
+
+        if (! chosenSettled)
+            current.add ({ phase, sample.getSample (0, 0), sample.getSample (numChannels > 1 ? 1 : 0, 0) });
+
+        const auto next = probe.uiPhase.load();
+
+        if (next < phase) // the cycle wrapped: sample n + 1 starts a new one
+        {
+            if (! chosenSettled && (! haveChosen || (currentIsWhole && ! chosenIsWhole) || (currentIsWhole && ! currentStartsFile)))
+            {
+                chosen = current;
+                haveChosen = true;
+                chosenIsWhole = currentIsWhole;
+                chosenSettled = currentIsWhole && ! currentStartsFile;
+            }
+
+            current.clear();
+            currentIsWhole = true;
+            currentStartsFile = false;
+            trace.cycleStarts.push_back (n + 1);
+
+            if (n + 1 >= shortestWindow && chosenSettled)
+            {
+                ++n;
+                break;
+            }
+        }
+
+        phase = next;
+    }
+
+    trace.windowLength = n;
+
+    while (! trace.cycleStarts.empty() && trace.cycleStarts.back() >= trace.windowLength)
+        trace.cycleStarts.pop_back();
+
+    trace.cycle = (haveChosen ? chosen : current).points();
+    probe.releaseResources();
+    probe.setPlayHead (nullptr);
+    return trace;
+}
+
+std::vector<float> sampleDrivingCurve (TavroProcessor& processor, int numPoints)
+{
+    const bool custom = processor.rawParams[tavro::customParam]->load() > 0.5f;
+    const auto shape = (int) processor.rawParams[tavro::shapeParam]->load();
+    tavro::Curve points {};
+
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = processor.pointParams[i]->load();
+
+    std::vector<float> values;
+
+    for (int i = 0; i < numPoints; ++i)
+    {
+        const auto position = juce::jmin ((double) i / (double) juce::jmax (1, numPoints - 1), tavro::lastCyclePosition);
+        values.push_back (custom ? tavro::curveValue (points, position) : tavro::shapeValue (shape, position));
+    }
+
+    return values;
+}
+} // namespace tavro::render

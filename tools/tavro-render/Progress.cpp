@@ -1,0 +1,61 @@
+#include "Progress.h"
+
+#include <cmath>
+
+namespace tavro::render
+{
+juce::String clockTime (double seconds)
+{
+    const auto whole = (juce::int64) std::floor (juce::jmax (0.0, seconds));
+    const auto hours = whole / 3600;
+    const auto minutes = (whole / 60) % 60;
+    const auto secs = whole % 60;
+    const auto two = [] (juce::int64 v)
+    { return juce::String (v).paddedLeft ('0', 2); };
+
+    return hours > 0 ? juce::String (hours) + ":" + two (minutes) + ":" + two (secs)
+                     : juce::String (minutes) + ":" + two (secs);
+}
+
+ProgressBar::ProgressBar (std::function<void (const juce::String&)> writeText, bool shouldDraw, juce::int64 length, double rate)
+    : write (std::move (writeText))
+    , enabled (shouldDraw)
+    , total (length)
+    , sampleRate (rate)
+{
+}
+
+juce::String ProgressBar::line (juce::int64 done, juce::int64 total, double sampleRate)
+{
+    constexpr int width = 30;
+    const auto fraction = total > 0 ? juce::jlimit (0.0, 1.0, (double) done / (double) total) : 1.0;
+    const auto filled = (int) std::floor (fraction * width);
+
+    return "  rendering  [" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", width - filled) + "]  "
+           + juce::String ((int) std::floor (fraction * 100.0)).paddedLeft (' ', 3) + "%  "
+           + clockTime ((double) done / sampleRate) + " / " + clockTime ((double) total / sampleRate);
+}
+
+void ProgressBar::update (juce::int64 done)
+{
+    if (! enabled)
+        return;
+
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (drawn && now - lastDrawn < 100 && done < total)
+        return;
+
+    write ("\r" + line (done, total, sampleRate));
+    lastDrawn = now;
+    drawn = true;
+}
+
+void ProgressBar::finish()
+{
+    if (enabled && drawn)
+        write ("\r" + juce::String::repeatedString (" ", line (total, total, sampleRate).length()) + "\r");
+
+    drawn = false;
+}
+} // namespace tavro::render

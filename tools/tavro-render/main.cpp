@@ -1,0 +1,48 @@
+#include "InterruptWatch.h"
+#include "RenderApp.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <iostream>
+
+#if JUCE_WINDOWS
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace
+{
+bool standardErrorIsTerminal()
+{
+#if JUCE_WINDOWS
+    return _isatty (_fileno (stderr)) != 0;
+#else
+    return isatty (fileno (stderr)) != 0;
+#endif
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // First, before anything starts a thread: Ctrl-C becomes a question the render asks.
+    tavro::render::InterruptWatch interrupts;
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    tavro::render::Console console;
+    console.printLine = [] (const juce::String& line)
+    { std::cout << line << std::endl; };
+    console.writeError = [] (const juce::String& text)
+    { std::cerr << text << std::flush; };
+    console.errorIsTerminal = standardErrorIsTerminal();
+    console.interrupted = [&interrupts]
+    { return interrupts.interrupted(); };
+
+    return tavro::render::runTavroRender (arguments, console);
+}
