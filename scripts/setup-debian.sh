@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git ca-certificates
+  build-essential cmake ninja-build pkg-config git ca-certificates patch ccache
   clang libclang-rt-14-dev clang-format
   # JUCE 7.0.5 as Debian ships it, and the system libraries its modules link
   juce-modules-source juce-tools
