@@ -1,14 +1,334 @@
 #include "editor/TavroEditor.h"
 
 #include "Plugin.h"
+#include "curves/FactoryPresets.h"
+#include "editor/TavroLogo.h"
+
+namespace
+{
+struct KnobSetup
+{
+    const char* parameterId;
+    const char* caption;
+    const char* title;
+    const char* help;
+};
+
+constexpr std::array<KnobSetup, 6> knobSetups { {
+    { "volume", "VOLUME", "Volume", "Pump depth. Zero keeps the original volume." },
+    { "pan", "PAN", "Pan", "Stereo balance motion. Mono input remains mono." },
+    { "filter", "FILTER", "Filter", "Sweep the low-pass down by up to seven octaves." },
+    { "cutoff", "CUTOFF", "Cutoff", "Low-pass ceiling. 20 kHz with Filter at zero is transparent." },
+    { "mix", "MIX", "Mix", "Blend of the moving signal with the dry signal." },
+    { "tempo", "BPM", "Tempo", "Tempo in beats per minute for running free, when HOST SYNC is off or the host gives none." },
+} };
+
+constexpr const char* rateTooltip = "Shared cycle length; D = dotted, T = triplet.";
+constexpr const char* speedTooltip = "Turn up for faster sidechain, down for slower. Multiplies the existing rate; double-click resets to 1x.";
+
+void describe (juce::Component& component, const juce::String& title, const juce::String& help)
+{
+    component.setTitle (title);
+    component.setHelpText (help);
+}
+
+juce::String percentText (double value) { return juce::String (juce::roundToInt (value * 100.0)) + "%"; }
+double percentValue (const juce::String& text) { return text.getDoubleValue() / 100.0; }
+} // namespace
 
 TavroEditor::TavroEditor (TavroProcessor& p)
     : AudioProcessorEditor (p)
+    , processorRef (p)
+    , waveEditor (p)
 {
+    setLookAndFeel (&look);
+    logo = tavro::loadLogo();
+
+    for (int i = 0; i < (int) shapeButtons.size(); ++i)
+    {
+        auto& button = shapeButtons[(size_t) i];
+        button.setButtonText (tavro::shapes[i]);
+        describe (button, tavro::shapes[i] + " shape",
+                  "Drive the movement with the built-in " + tavro::shapes[i] + " shape; switches CUSTOM off.");
+        addAndMakeVisible (button);
+        button.onClick = [this, i]
+        { shapeClicked (i); };
+    }
+    updateShapeButtons();
+
+    addAndMakeVisible (waveEditor);
+    waveEditor.onEdit = [this]
+    { drawingStarted(); };
+
+    customButton.setButtonText ("CUSTOM");
+    customButton.setClickingTogglesState (true);
+    describe (customButton, "Custom curve", "Switch between your drawn curve and the built-in shape.");
+    addAndMakeVisible (customButton);
+    customAttachment = std::make_unique<ButtonAttachment> (processorRef.apvts, tavro::ids::custom, customButton);
+
+    for (int i = 0; i < tavro::numFactoryPresets; ++i)
+        presetBox.addItem (tavro::presetName (i), i + 1);
+    presetBox.setTextWhenNothingSelected ("SIDECHAIN PRESETS");
+    presetBox.setComponentID ("presets");
+    describe (presetBox, "Factory presets", "Pick one of the 36 factory presets.");
+    addAndMakeVisible (presetBox);
+    presetBox.onChange = [this]
+    { presetPicked(); };
+
+    saveButton.setButtonText ("SAVE");
+    loadButton.setButtonText ("LOAD");
+    describe (saveButton, "Save preset", "Save every setting, the drawn curve included, as a personal preset file.");
+    describe (loadButton, "Load preset", "Load a personal preset file.");
+    addAndMakeVisible (saveButton);
+    addAndMakeVisible (loadButton);
+    saveButton.onClick = [this]
+    { choosePreset (true); };
+    loadButton.onClick = [this]
+    { choosePreset (false); };
+
+    speedKnob.setComponentID ("speed");
+    speedKnob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    speedKnob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 120, 24);
+    describe (speedKnob, "Speed", speedTooltip);
+    addAndMakeVisible (speedKnob);
+    speedAttachment = std::make_unique<SliderAttachment> (processorRef.apvts, tavro::ids::speed, speedKnob);
+    speedKnob.textFromValueFunction = [] (double value)
+    { return juce::String (value, 2) + "x"; };
+    speedKnob.valueFromTextFunction = [] (const juce::String& text)
+    { return text.getDoubleValue(); };
+    speedKnob.setDoubleClickReturnValue (true, 1.0);
+    speedKnob.updateText();
+    speedKnob.setTooltip (speedTooltip);
+
+    rateBox.addItemList (tavro::rates, 1);
+    describe (rateBox, "Base rate", rateTooltip);
+    addAndMakeVisible (rateBox);
+    rateAttachment = std::make_unique<ComboBoxAttachment> (processorRef.apvts, tavro::ids::rate, rateBox);
+
+    hostButton.setButtonText ("HOST SYNC");
+    hostButton.setClickingTogglesState (true);
+    describe (hostButton, "Host sync", "Lock the movement to the host's tempo and beat grid. Off, it runs free at the BPM below.");
+    addAndMakeVisible (hostButton);
+    hostAttachment = std::make_unique<ButtonAttachment> (processorRef.apvts, tavro::ids::host, hostButton);
+
+    for (size_t k = 0; k < knobs.size(); ++k)
+    {
+        auto& knob = knobs[k];
+        const auto& setup = knobSetups[k];
+
+        knob.setSliderStyle (k == 5 ? juce::Slider::LinearHorizontal : juce::Slider::RotaryHorizontalVerticalDrag);
+        knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 100, 22);
+        knob.setNumDecimalPlacesToDisplay (0);
+        describe (knob, setup.title, setup.help);
+        addAndMakeVisible (knob);
+        knobAttachments[k] = std::make_unique<SliderAttachment> (processorRef.apvts, setup.parameterId, knob);
+
+        // An attachment installs the parameter's own texts, so ours come after it.
+        if (k == 3)
+        {
+            knob.textFromValueFunction = [] (double value)
+            { return juce::String (juce::roundToInt (value)) + " Hz"; };
+        }
+        else if (k == 5)
+        {
+            knob.textFromValueFunction = [] (double value)
+            { return juce::String (juce::roundToInt (value)); };
+        }
+        else
+        {
+            knob.textFromValueFunction = percentText;
+            knob.valueFromTextFunction = percentValue;
+        }
+        knob.updateText();
+
+        auto& label = knobLabels[k];
+        label.setText (setup.caption, juce::dontSendNotification);
+        label.setJustificationType (juce::Justification::centred);
+        label.setFont (tavro::Fonts::caption());
+        addAndMakeVisible (label);
+    }
+
+    for (size_t k = 0; k < 4; ++k)
+        knobs[k].setTooltip (knobSetups[k].help);
+    rateBox.setTooltip (rateTooltip);
+
+    // Sliders and combo boxes copy some colours into the parts they make for themselves (the
+    // value box's outline and text) when they are created, before they join the window. Telling
+    // every child about the look once more gives those parts the palette too.
+    sendLookAndFeelChange();
+
     setSize (840, 700);
+    startTimerHz (30);
 }
 
+TavroEditor::~TavroEditor()
+{
+    stopTimer();
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
 void TavroEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xFF111B1E));
+    using namespace tavro;
+    constexpr auto ellipsis = true;
+
+    g.fillAll (Palette::background);
+
+    g.setColour (Palette::textMuted);
+    g.setFont (Fonts::caption());
+    g.drawText ("HALVORN  /  MOVEMENT FX", 28, 17, 430, 20, juce::Justification::left, ellipsis);
+
+    g.setColour (Palette::textBright);
+    g.setFont (Fonts::title());
+    g.drawText ("TAVRO", 25, 40, 300, 55, juce::Justification::left, ellipsis);
+
+    if (logo.isValid())
+    {
+        g.setColour (Palette::logoPlate);
+        g.fillRoundedRectangle (666.0f, 16.0f, 145.0f, 70.0f, 8.0f);
+        g.drawImageWithin (logo, 676, 23, 125, 56, juce::RectanglePlacement::centred, false);
+    }
+
+    g.setColour (Palette::textBright);
+    g.setFont (Fonts::speedCaption());
+    g.drawText ("SPEED", 28, 153, 132, 22, juce::Justification::centred, ellipsis);
+
+    g.setColour (Palette::textMuted);
+    g.setFont (Fonts::small());
+    g.drawText ("BASE RATE", 576, 108, 84, 25, juce::Justification::right, ellipsis);
+
+    g.drawText (getTempoLine(), 165, 558, 330, 26, juce::Justification::left, ellipsis);
+    g.drawText (status, 28, 602, 600, 24, juce::Justification::left, ellipsis);
+
+    g.setColour (Palette::rule);
+    g.drawHorizontalLine (638, 28.0f, 812.0f);
+
+    g.setColour (Palette::textMuted);
+    g.drawText ("TAVRO 0.2.2  /  DRAW YOUR MOVEMENT", 28, 658, 430, 24, juce::Justification::left, ellipsis);
+}
+
+juce::String TavroEditor::getTempoLine() const
+{
+    return juce::String (processorRef.uiHostLocked.load() ? "HOST LOCKED  /  " : "FREE RUN  /  ")
+           + juce::String (processorRef.uiBpm.load(), 1) + " BPM";
+}
+
+void TavroEditor::resized()
+{
+    presetBox.setBounds (28, 105, 362, 32);
+    saveButton.setBounds (402, 105, 72, 32);
+    loadButton.setBounds (482, 105, 72, 32);
+    rateBox.setBounds (666, 105, 146, 32);
+    speedKnob.setBounds (28, 176, 132, 150);
+    waveEditor.setBounds (182, 150, 630, 180);
+
+    for (int i = 0; i < (int) shapeButtons.size(); ++i)
+        shapeButtons[(size_t) i].setBounds (28 + 112 * i, 346, 104, 34);
+
+    customButton.setBounds (700, 346, 112, 34);
+
+    for (int k = 0; k < 5; ++k)
+    {
+        knobLabels[(size_t) k].setBounds (28 + 156 * k, 404, 140, 22);
+        knobs[(size_t) k].setBounds (28 + 156 * k, 428, 140, 112);
+    }
+
+    hostButton.setBounds (28, 558, 122, 28);
+    knobLabels[5].setBounds (546, 560, 45, 20);
+    knobs[5].setBounds (597, 551, 215, 40);
+}
+
+//==============================================================================
+void TavroEditor::timerCallback()
+{
+    updateShapeButtons();
+    waveEditor.repaint();
+    repaint();
+}
+
+void TavroEditor::updateShapeButtons()
+{
+    const auto shape = (int) processorRef.apvts.getRawParameterValue (tavro::ids::shape)->load();
+    const auto customOn = processorRef.rawParams[tavro::customParam]->load() > 0.5f;
+
+    for (int i = 0; i < (int) shapeButtons.size(); ++i)
+        shapeButtons[(size_t) i].setToggleState (shape == i && ! customOn, juce::dontSendNotification);
+}
+
+void TavroEditor::shapeClicked (int shapeIndex)
+{
+    processorRef.selectShape (shapeIndex);
+    waveEditor.repaint();
+}
+
+void TavroEditor::drawingStarted()
+{
+    for (auto& button : shapeButtons)
+        button.setToggleState (false, juce::dontSendNotification);
+
+    presetBox.setSelectedId (0, juce::dontSendNotification);
+    status = "Custom curve / saved with your session. Use SAVE for a personal preset.";
+    repaint();
+}
+
+void TavroEditor::presetPicked()
+{
+    const auto id = presetBox.getSelectedId();
+
+    if (id <= 0)
+        return;
+
+    processorRef.applyPreset (id - 1);
+    status = "Factory: " + presetBox.getText();
+    waveEditor.repaint();
+}
+
+//==============================================================================
+void TavroEditor::choosePreset (bool save)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                            .getChildFile ("Halvorn/TAVRO/Presets");
+
+    chooser = std::make_unique<juce::FileChooser> (save ? "Save TAVRO preset" : "Load TAVRO preset",
+                                                   folder.getChildFile ("My Sidechain.tavro"),
+                                                   "*.tavro", true, false, nullptr);
+
+    using Browser = juce::FileBrowserComponent;
+    const auto dialogFlags = save ? Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting
+                                  : Browser::openMode | Browser::canSelectFiles;
+
+    chooser->launchAsync (dialogFlags, [safeThis = juce::Component::SafePointer<TavroEditor> (this), save] (const juce::FileChooser& fc)
+                          {
+                              if (safeThis != nullptr)
+                                  safeThis->handlePresetChoice (save, fc.getResult()); });
+}
+
+void TavroEditor::handlePresetChoice (bool save, const juce::File& result)
+{
+    if (result == juce::File())
+        return;
+
+    auto file = result;
+    bool ok = false;
+
+    if (save)
+    {
+        file = file.withFileExtension ("tavro");
+        ok = processorRef.savePresetFile (file);
+    }
+    else
+    {
+        ok = processorRef.loadPresetFile (file);
+    }
+
+    if (ok)
+        status = (save ? "Saved: " : "Loaded: ") + file.getFileName();
+    else
+        status = juce::String ("Preset could not be ") + (save ? "saved" : "loaded");
+
+    if (ok && ! save)
+        presetBox.setSelectedId (0, juce::dontSendNotification);
+
+    repaint();
 }

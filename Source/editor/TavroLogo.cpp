@@ -1,5 +1,7 @@
 #include "editor/TavroLogo.h"
 
+#include "TavroBrand.h"
+
 namespace tavro
 {
 juce::Image cropToVisible (const juce::Image& image)
@@ -38,5 +40,10 @@ juce::Image cropToVisible (const juce::Image& image)
 juce::Image loadLogo (const void* pngData, int pngSize)
 {
     return cropToVisible (juce::ImageCache::getFromMemory (pngData, pngSize));
+}
+
+juce::Image loadLogo()
+{
+    return loadLogo (TavroBrand::Logo_png, TavroBrand::Logo_pngSize);
 }
 } // namespace tavro

@@ -12,4 +12,7 @@ juce::Image cropToVisible (const juce::Image& image);
 /** The logo decoded from PNG data (through the image cache) and cropped to its visible part; a
     null image when the data cannot be decoded. */
 juce::Image loadLogo (const void* pngData, int pngSize);
+
+/** The product's own logo, built into the program, cropped to its visible part. */
+juce::Image loadLogo();
 } // namespace tavro

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class TavroProcessor;
+
+/** The graph in the middle of the window: one cycle of the curve that drives the effect, with
+    its grid and a line at the current position, on which the user draws a new curve.
+
+    A left press inside the plot area opens a drawing stroke; every drag writes a straight run of
+    points from the previous mouse position to the new one; the release closes the stroke. A
+    stroke still open when the graph is destroyed is closed then. */
+class TavroWaveEditor : public juce::Component
+{
+public:
+    explicit TavroWaveEditor (TavroProcessor&);
+    ~TavroWaveEditor() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    /** Called after a press has opened a stroke and written its first point. */
+    std::function<void()> onEdit;
+
+private:
+    /** Where the curve is drawn: what is left of the bounds below the 27-pixel hint strip, inset
+        by 12 pixels at the sides and 8 at the top and bottom. */
+    juce::Rectangle<float> getPlotArea() const;
+
+    struct CurvePosition
+    {
+        int index = 0;
+        float value = 0.0f;
+    };
+
+    /** The curve point nearest to a position and the value its height stands for, both limited
+        to their ranges. */
+    CurvePosition mapPosition (juce::Point<float> position) const;
+
+    TavroProcessor& processorRef;
+    int lastIndex = 0;
+    float lastValue = 0.0f;
+    bool dragging = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavroWaveEditor)
+};

@@ -1,0 +1,119 @@
+#include "EditorTestSupport.h"
+
+using namespace tavro::test;
+
+namespace
+{
+/** The editor in a real window: JUCE gives components accessibility handlers only while they
+    are inside one, as a screen reader finds them. */
+struct EditorOnScreen : ::testing::Test
+{
+    void SetUp() override
+    {
+        TAVRO_REQUIRE_DISPLAY();
+        editor.reset (processor.createEditor());
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        editor.reset();
+    }
+
+    juce::AccessibilityHandler& handlerOf (const juce::String& title)
+    {
+        auto* component = findByTitle (*editor, title);
+        if (component == nullptr || component->getAccessibilityHandler() == nullptr)
+            throw std::runtime_error ("no accessible control titled " + title.toStdString());
+        return *component->getAccessibilityHandler();
+    }
+
+    TavroProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+struct AccessibleControl
+{
+    const char* title;
+    juce::AccessibilityRole role;
+};
+
+const AccessibleControl accessibleControls[] {
+    { "Factory presets", juce::AccessibilityRole::comboBox },
+    { "Save preset", juce::AccessibilityRole::button },
+    { "Load preset", juce::AccessibilityRole::button },
+    { "Base rate", juce::AccessibilityRole::comboBox },
+    { "Speed", juce::AccessibilityRole::slider },
+    { "Wave editor", juce::AccessibilityRole::unspecified },
+    { "PUMP shape", juce::AccessibilityRole::button },
+    { "SINE shape", juce::AccessibilityRole::button },
+    { "SQUARE shape", juce::AccessibilityRole::button },
+    { "GATE shape", juce::AccessibilityRole::button },
+    { "TRANCE shape", juce::AccessibilityRole::button },
+    { "S&H shape", juce::AccessibilityRole::button },
+    { "Custom curve", juce::AccessibilityRole::toggleButton },
+    { "Volume", juce::AccessibilityRole::slider },
+    { "Pan", juce::AccessibilityRole::slider },
+    { "Filter", juce::AccessibilityRole::slider },
+    { "Cutoff", juce::AccessibilityRole::slider },
+    { "Mix", juce::AccessibilityRole::slider },
+    { "Host sync", juce::AccessibilityRole::toggleButton },
+    { "Tempo", juce::AccessibilityRole::slider },
+};
+} // namespace
+
+TEST_F (EditorOnScreen, EveryControlAnnouncesItsTitleRoleAndHelp)
+{
+    int accessibleChildren = 0;
+    for (auto* child : editor->getChildren())
+        if (child->isVisible() && child->getAccessibilityHandler() != nullptr && dynamic_cast<juce::Label*> (child) == nullptr)
+            ++accessibleChildren;
+    EXPECT_EQ (accessibleChildren, (int) std::size (accessibleControls)) << "every visible control is in the table";
+
+    for (const auto& c : accessibleControls)
+    {
+        auto& handler = handlerOf (c.title);
+        EXPECT_EQ (handler.getTitle(), c.title);
+        EXPECT_EQ (handler.getRole(), c.role) << c.title;
+        EXPECT_TRUE (handler.getHelp().isNotEmpty()) << c.title;
+        EXPECT_FALSE (handler.isIgnored()) << c.title;
+    }
+}
+
+TEST_F (EditorOnScreen, TheGraphAnnouncesItselfAsTheCurveEditor)
+{
+    auto& handler = handlerOf ("Wave editor");
+
+    EXPECT_EQ (handler.getDescription(), "Drag across the graph to edit the selected shape. Custom recalls your last edited curve.");
+    EXPECT_TRUE (handler.getHelp().startsWith ("Curve editor"));
+}
+
+TEST_F (EditorOnScreen, KnobsReadTheirValuesInTheirUnits)
+{
+    const std::pair<const char*, const char*> values[] {
+        { "Volume", "85%" },
+        { "Speed", "1.00x" },
+        { "Cutoff", "20000 Hz" },
+        { "Tempo", "120" },
+    };
+
+    for (const auto& [title, text] : values)
+    {
+        auto* value = handlerOf (title).getValueInterface();
+        ASSERT_NE (value, nullptr) << title;
+        EXPECT_EQ (value->getCurrentValueAsString(), text) << title;
+    }
+}
+
+TEST_F (EditorOnScreen, AScreenReaderPressSelectsAShape)
+{
+    setPlain (processor, "custom", 1.0f);
+
+    EXPECT_TRUE (handlerOf ("TRANCE shape").getActions().invoke (juce::AccessibilityActionType::press));
+
+    EXPECT_EQ (plain (processor, "shape"), 4.0f);
+    EXPECT_EQ (plain (processor, "custom"), 0.0f);
+}
