@@ -37,6 +37,14 @@ option(TAVRO_PATCH_JUCE "Apply the project's fixes to the copy of JUCE (off only
 if(TAVRO_PATCH_JUCE)
     file(GLOB TAVRO_JUCE_PATCHES "${CMAKE_CURRENT_LIST_DIR}/patches/*.patch")
     list(SORT TAVRO_JUCE_PATCHES)
+
+    # Windows only: fixes for building with mingw-w64, applied after the common ones.
+    if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+        file(GLOB _windows_patches "${CMAKE_CURRENT_LIST_DIR}/patches/windows/*.patch")
+        list(SORT _windows_patches)
+        list(APPEND TAVRO_JUCE_PATCHES ${_windows_patches})
+    endif()
+
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TAVRO_JUCE_PATCHES})
 endif()
 

@@ -1,3 +1,9 @@
+# Windows: zlib, libpng and libjpeg built for mingw (cmake/windows/WindowsLibraries.cmake).
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    include("${CMAKE_CURRENT_LIST_DIR}/windows/WindowsLibraries.cmake")
+    return()
+endif()
+
 # Debian's JUCE leaves out the codec and image libraries that upstream JUCE bundles and makes its
 # modules use the system's own copies instead, so we link those through pkg-config.
 find_package(PkgConfig REQUIRED)

@@ -5,7 +5,17 @@
 #include <juce_audio_processors/format_types/VST3_SDK/pluginterfaces/base/ibstream.h>
 #include <juce_audio_processors/format_types/VST3_SDK/pluginterfaces/base/ipluginbase.h>
 
+#if JUCE_WINDOWS
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstring>
 
@@ -74,6 +84,45 @@ juce::String hexId (const TUID id)
     return juce::String (text).toUpperCase();
 }
 
+#if JUCE_WINDOWS
+// A Windows VST3 module: a DLL whose entry points are InitDll and ExitDll.
+struct Module
+{
+    Module()
+    {
+        const auto library = test_host::bundle().getChildFile ("Contents/x86_64-win/Halvorn TAVRO.vst3");
+        handle = LoadLibraryW (library.getFullPathName().toWideCharPointer());
+        if (handle == nullptr)
+            return;
+
+        using EntryFn = bool (PLUGIN_API*)();
+        using FactoryFn = IPluginFactory*(PLUGIN_API*) ();
+        moduleEntry = reinterpret_cast<EntryFn> (GetProcAddress (handle, "InitDll"));
+        moduleExit = reinterpret_cast<EntryFn> (GetProcAddress (handle, "ExitDll"));
+        auto getFactory = reinterpret_cast<FactoryFn> (GetProcAddress (handle, "GetPluginFactory"));
+
+        if (moduleEntry != nullptr && moduleEntry() && getFactory != nullptr)
+            factory = getFactory();
+    }
+
+    ~Module()
+    {
+        if (factory != nullptr)
+            factory->release();
+        if (moduleExit != nullptr)
+            moduleExit();
+        if (handle != nullptr)
+            FreeLibrary (handle);
+    }
+
+    HMODULE handle = nullptr;
+    bool (PLUGIN_API* moduleEntry)() = nullptr;
+    bool (PLUGIN_API* moduleExit)() = nullptr;
+    IPluginFactory* factory = nullptr;
+};
+
+juce::String loadError() { return "LoadLibrary error " + juce::String ((int) GetLastError()); }
+#else
 struct Module
 {
     Module()
@@ -108,12 +157,16 @@ struct Module
     bool (*moduleExit)() = nullptr;
     IPluginFactory* factory = nullptr;
 };
+
+juce::String loadError() { return dlerror(); }
+#endif
+
 } // namespace
 
 TEST (Factory, ListsComponentControllerAndCompatibilityClasses)
 {
     Module module;
-    ASSERT_NE (module.handle, nullptr) << dlerror();
+    ASSERT_NE (module.handle, nullptr) << loadError();
     ASSERT_NE (module.factory, nullptr);
 
     PFactoryInfo factoryInfo {};

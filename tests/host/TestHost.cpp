@@ -10,9 +10,15 @@ juce::File bundle()
 
 juce::OwnedArray<juce::PluginDescription> scan()
 {
+#if JUCE_WINDOWS
+    // JUCE 7.0.5's VST3 hosting on Windows opens the module's DLL inside the bundle, not the folder.
+    const auto path = bundle().getChildFile ("Contents/x86_64-win/Halvorn TAVRO.vst3").getFullPathName();
+#else
+    const auto path = bundle().getFullPathName();
+#endif
     juce::OwnedArray<juce::PluginDescription> found;
     juce::VST3PluginFormat format;
-    format.findAllTypesForFile (found, bundle().getFullPathName());
+    format.findAllTypesForFile (found, path);
     return found;
 }
 
