@@ -2,6 +2,56 @@
 
 #include "editor/TavroEditor.h"
 
+namespace
+{
+/** Every parameter the audio path reads, each read once, for one block. */
+tavro::BlockSettings readBlockSettings (const std::array<std::atomic<float>*, tavro::numMainParameters>& raw,
+                                        const std::array<std::atomic<float>*, tavro::numCurvePoints>& points) noexcept
+{
+    tavro::BlockSettings s;
+    s.shape = raw[tavro::shapeParam]->load();
+    s.rate = raw[tavro::rateParam]->load();
+    s.volume = raw[tavro::volumeParam]->load();
+    s.pan = raw[tavro::panParam]->load();
+    s.filter = raw[tavro::filterParam]->load();
+    s.cutoff = raw[tavro::cutoffParam]->load();
+    s.mix = raw[tavro::mixParam]->load();
+    s.host = raw[tavro::hostParam]->load();
+    s.tempo = raw[tavro::tempoParam]->load();
+    s.speed = raw[tavro::speedParam]->load();
+    s.custom = raw[tavro::customParam]->load();
+
+    for (size_t i = 0; i < points.size(); ++i)
+        s.curve[i] = points[i]->load();
+
+    return s;
+}
+
+/** What the play head reports, if there is one and it answers. */
+tavro::HostPosition readTransport (juce::AudioPlayHead* playHead, double frameworkSampleRate)
+{
+    tavro::HostPosition transport;
+    transport.sampleRate = frameworkSampleRate;
+
+    if (playHead == nullptr)
+        return transport;
+
+    const auto position = playHead->getPosition();
+    if (! position.hasValue())
+        return transport;
+
+    transport.hasPosition = true;
+    transport.playing = position->getIsPlaying();
+
+    if (const auto bpm = position->getBpm())
+        transport.bpm = *bpm;
+    if (const auto ppq = position->getPpqPosition())
+        transport.ppq = *ppq;
+
+    return transport;
+}
+} // namespace
+
 TavroProcessor::TavroProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -32,9 +82,26 @@ void TavroProcessor::prepareToPlay (double sampleRate, int)
 
 void TavroProcessor::releaseResources() {}
 
-void TavroProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void TavroProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    const auto numChannels = buffer.getNumChannels();
+    if (numChannels == 0)
+        return;
+
+    const auto settings = readBlockSettings (rawParams, pointParams);
+    const auto transport = settings.host > 0.5f ? readTransport (getPlayHead(), getSampleRate())
+                                                : tavro::HostPosition {};
+
+    // Channels beyond the second are never touched.
+    auto* left = buffer.getWritePointer (0);
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    const auto report = engine.process (settings, transport, left, right, buffer.getNumSamples());
+
+    uiPhase = report.phase;
+    uiBpm = report.bpm;
+    uiHostLocked = report.hostLocked;
 }
 
 double TavroProcessor::getTailLengthSeconds() const { return 0.1; }

@@ -1,9 +1,144 @@
 #include "engine/ModulationEngine.h"
 
+#include "engine/ShapeFormulas.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace tavro
 {
+namespace
+{
+    /** Samples per pass. The curve pass and the audio pass each walk this many samples before
+        the next begins, so the smoothed curve values travel between them in a small stack array. */
+    constexpr int chunkSize = 64;
+
+    constexpr double lowestLockTolerance = 0.0001;  // beats
+    constexpr double cycleChangeThreshold = 1.0e-9; // beats
+    constexpr double fallbackTempo = 120.0;
+    constexpr float lowestCutoff = 30.0f;
+    constexpr float filterOctaves = -7.0f;
+
+    bool sameBits (float a, float b) noexcept
+    {
+        std::uint32_t x = 0, y = 0;
+        std::memcpy (&x, &a, sizeof (x));
+        std::memcpy (&y, &b, sizeof (y));
+        return x == y;
+    }
+
+    /** One step of a one-pole smoother. */
+    inline float glide (float smoothed, float target, float coeff) noexcept
+    {
+        return smoothed + (target - smoothed) * coeff;
+    }
+
+    /** A smoother that no longer moves: gliding towards its target gives back the same value,
+        so it keeps that value for as long as the target and the coefficient stay. */
+    bool isSettled (float smoothed, float target, float coeff) noexcept
+    {
+        return sameBits (glide (smoothed, target, coeff), smoothed);
+    }
+
+    /** A smoother's value at every sample of a chunk, or one value for all when it has settled. */
+    struct Track
+    {
+        float value;
+        const float* perSample; // null when settled
+
+        float operator[] (int i) const noexcept { return perSample != nullptr ? perSample[i] : value; }
+    };
+
+    /** Glides a smoother over n samples into out, unless it has settled; returns its track. */
+    Track smoothPass (float& smoothed, float target, float coeff, float* out, int n) noexcept
+    {
+        if (isSettled (smoothed, target, coeff))
+            return { smoothed, nullptr };
+
+        auto s = smoothed;
+        for (int i = 0; i < n; ++i)
+        {
+            s = glide (s, target, coeff);
+            out[i] = s;
+        }
+
+        smoothed = s;
+        return { s, out };
+    }
+
+    /** Everything the audio of one chunk needs, worked out ahead of it. */
+    struct Chunk
+    {
+        int start = 0, size = 0;
+        double positions[chunkSize];
+        float curve[chunkSize]; // the curve value at each position
+        float smoothedCurve[chunkSize];
+        float cutoff[chunkSize];      // Hz, after the limits
+        float coefficient[chunkSize]; // of the low-pass
+        float moving[6][chunkSize];
+        Track volume {}, pan {}, depth {}, cutoffHz {}, mix {}, filterMix {};
+    };
+
+    /** The curve smoother, one step; while the curve stays on a value at which the smoother
+        rests, the step is skipped: it would give back the same value. */
+    struct CurveSmoother
+    {
+        float value;
+        float coeff;
+        float restingOn = std::numeric_limits<float>::quiet_NaN();
+
+        float step (float target) noexcept
+        {
+            if (! sameBits (target, restingOn))
+            {
+                const auto next = glide (value, target, coeff);
+                restingOn = sameBits (next, value) ? target : std::numeric_limits<float>::quiet_NaN();
+                value = next;
+            }
+
+            return value;
+        }
+    };
+
+    /** Gain, filter, balance and blend of one sample. */
+    template <bool stereo>
+    struct AudioStep
+    {
+        float lpL, lpR;
+
+        void run (const Chunk& c, int i, float* left, float* right) noexcept
+        {
+            const auto curve = c.smoothedCurve[i];
+            const auto a = c.coefficient[i];
+            const auto g = 1.0f - c.volume[i] * (1.0f - curve);
+            const auto filterMix = c.filterMix[i];
+            const auto mix = c.mix[i];
+
+            const auto x = left[i];
+            lpL = lpL + (x - lpL) * a;
+            const auto v = x + (lpL - x) * filterMix;
+
+            if constexpr (stereo)
+            {
+                const auto p = (2.0f * curve - 1.0f) * c.pan[i];
+                left[i] = x + ((1.0f - std::max (p, 0.0f)) * (v * g) - x) * mix;
+
+                const auto xr = right[i];
+                lpR = lpR + (xr - lpR) * a;
+                const auto vr = xr + (lpR - xr) * filterMix;
+                right[i] = xr + ((1.0f + std::min (p, 0.0f)) * (g * vr) - xr) * mix;
+            }
+            else
+            {
+                left[i] = x + (g * v - x) * mix;
+            }
+        }
+    };
+} // namespace
+
 void ModulationEngine::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
@@ -25,5 +160,239 @@ void ModulationEngine::prepare (double newSampleRate) noexcept
     lowpassStateR = 0.0f;
 
     // expectedPpq and lastCycleBeats carry over: the next locked block snaps anyway.
+}
+
+ClockBlock ModulationEngine::startClock (const BlockSettings& settings, const HostPosition& transport, int numSamples) noexcept
+{
+    const auto cycleBeats = cycleBeatsFor (settings.rate, settings.speed);
+    auto bpm = (double) settings.tempo;
+    auto locked = false;
+
+    if (settings.host > 0.5f && transport.hasPosition)
+    {
+        if (transport.bpm.has_value() && std::isfinite (*transport.bpm) && *transport.bpm > 0.0)
+            bpm = *transport.bpm;
+
+        if (transport.ppq.has_value() && transport.playing && std::isfinite (*transport.ppq))
+        {
+            const auto ppq = *transport.ppq;
+            const auto cyclesPos = ppq / cycleBeats;
+            const auto samplesPerMinute = 60.0 * transport.sampleRate;
+            const auto tolerance = std::max (2.0 * bpm / samplesPerMinute, lowestLockTolerance);
+
+            if (! wasSynced || std::abs (ppq - expectedPpq) > tolerance)
+            {
+                // Transport started or jumped (loop, seek): snap to the host's grid.
+                syncOffset = 0.0;
+            }
+            else if (std::abs (cycleBeats - lastCycleBeats) > cycleChangeThreshold)
+            {
+                // Rate or speed changed: carry on from the current position.
+                const auto f = phase - cyclesPos;
+                syncOffset = f - std::floor (f);
+            }
+
+            const auto p = syncOffset + cyclesPos;
+
+            if (std::isfinite (p))
+                phase = p - std::floor (p);
+
+            locked = true;
+            expectedPpq = ppq + numSamples * bpm / samplesPerMinute;
+        }
+    }
+
+    wasSynced = locked;
+    lastCycleBeats = cycleBeats;
+
+    const auto effectiveBpm = (std::isfinite (bpm) && bpm > 0.0) ? bpm : fallbackTempo;
+    return { bpm, effectiveBpm / (60.0 * sampleRate * cycleBeats), locked };
+}
+
+ClockReport ModulationEngine::process (const BlockSettings& settings, const HostPosition& transport,
+                                       float* left, float* right, int numSamples) noexcept
+{
+    const auto clock = startClock (settings, transport, numSamples);
+    const auto shapeIndex = choiceIndex (settings.shape, (int) sampleAndHoldShape);
+
+    if (right != nullptr)
+        runBlock<true> (settings, shapeIndex, clock.increment, left, right, numSamples);
+    else
+        runBlock<false> (settings, shapeIndex, clock.increment, left, right, numSamples);
+
+    if (! std::isfinite (lowpassStateL))
+        lowpassStateL = 0.0f;
+    if (! std::isfinite (lowpassStateR))
+        lowpassStateR = 0.0f;
+
+    return { (float) phase, (float) clock.bpm, clock.locked };
+}
+
+template <bool stereo>
+void ModulationEngine::runBlock (const BlockSettings& settings, int shapeIndex, double increment,
+                                 float* left, float* right, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    const auto k = smoothCoeff;
+    const auto filterMixTarget = (settings.filter > 0.0f || settings.cutoff < 20000.0f) ? 1.0f : 0.0f;
+    const auto ceiling = (float) (0.45 * sampleRate);
+    const auto rate = sampleRate;
+
+    // Stage 1: positions and curve values.
+    const auto positionsAndCurve = [&] (Chunk& c)
+    {
+        auto ph = phase;
+        for (int i = 0; i < c.size; ++i)
+        {
+            c.positions[i] = formulas::fractionalPart (ph);
+            ph = formulas::fractionalPart (ph + increment);
+        }
+        phase = ph;
+
+        const auto fill = [&c] (auto curveAt)
+        {
+            for (int i = 0; i < c.size; ++i)
+                c.curve[i] = curveAt (c.positions[i]);
+        };
+
+        if (settings.custom > 0.5f)
+        {
+            const auto& points = settings.curve;
+            fill ([&points] (double f)
+                  { return formulas::curve (points, f); });
+        }
+        else
+        {
+            switch (shapeIndex)
+            {
+                case pumpShape:
+                    fill (formulas::pump);
+                    break;
+                case sineShape:
+                    fill (formulas::sine);
+                    break;
+                case squareShape:
+                    fill (formulas::square);
+                    break;
+                case gateShape:
+                    fill (formulas::gate);
+                    break;
+                case tranceShape:
+                    fill (formulas::trance);
+                    break;
+                default:
+                    fill (formulas::sampleAndHold);
+                    break;
+            }
+        }
+    };
+
+    // Stage 2 (parameter part): the other smoothers, each on its own.
+    const auto parameterSmoothers = [&] (Chunk& c)
+    {
+        c.volume = smoothPass (smoothVolume, settings.volume, k, c.moving[0], c.size);
+        c.pan = smoothPass (smoothPan, settings.pan, k, c.moving[1], c.size);
+        c.depth = smoothPass (smoothFilter, settings.filter, k, c.moving[2], c.size);
+        c.cutoffHz = smoothPass (smoothCutoff, settings.cutoff, k, c.moving[3], c.size);
+        c.mix = smoothPass (smoothMix, settings.mix, k, c.moving[4], c.size);
+        c.filterMix = smoothPass (smoothFilterMix, filterMixTarget, k, c.moving[5], c.size);
+    };
+
+    // Stage 3: the low-pass coefficients, each transcendental in its own loop.
+    const auto coefficients = [&] (Chunk& c)
+    {
+        auto lastExponent = std::numeric_limits<float>::quiet_NaN();
+        auto lastPower = 1.0f;
+
+        for (int i = 0; i < c.size; ++i)
+        {
+            const auto exponent = c.depth[i] * filterOctaves * (1.0f - c.smoothedCurve[i]);
+
+            if (! (exponent == lastExponent))
+            {
+                lastExponent = exponent;
+                lastPower = std::exp2f (exponent);
+            }
+
+            auto fc = c.cutoffHz[i] * lastPower;
+            fc = std::max (fc, lowestCutoff);
+            c.cutoff[i] = std::min (fc, ceiling);
+        }
+
+        auto lastCutoff = std::numeric_limits<float>::quiet_NaN();
+        auto lastCoefficient = 0.0f;
+
+        for (int i = 0; i < c.size; ++i)
+        {
+            const auto fc = c.cutoff[i];
+
+            if (! (fc == lastCutoff))
+            {
+                lastCutoff = fc;
+                lastCoefficient = (float) (1.0 - std::exp (-formulas::twoPi * (double) fc / rate));
+            }
+
+            c.coefficient[i] = lastCoefficient;
+        }
+    };
+
+    CurveSmoother curveSmoother { smoothCurve, k };
+    AudioStep<stereo> audio { lowpassStateL, lowpassStateR };
+
+    Chunk chunks[2];
+    auto* next = &chunks[0];
+    auto* current = &chunks[1];
+
+    const auto prepareChunk = [&] (Chunk& c, int start)
+    {
+        c.start = start;
+        c.size = std::min (chunkSize, numSamples - start);
+        positionsAndCurve (c);
+        parameterSmoothers (c);
+    };
+
+    prepareChunk (*next, 0);
+    for (int i = 0; i < next->size; ++i)
+        next->smoothedCurve[i] = curveSmoother.step (next->curve[i]);
+    coefficients (*next);
+
+    for (;;)
+    {
+        std::swap (next, current);
+        auto* l = left + current->start;
+        auto* r = stereo ? right + current->start : nullptr;
+        const auto nextStart = current->start + current->size;
+
+        if (nextStart >= numSamples)
+        {
+            for (int i = 0; i < current->size; ++i)
+                audio.run (*current, i, l, r);
+            break;
+        }
+
+        prepareChunk (*next, nextStart);
+
+        // The curve smoother of the next chunk and the audio of this one: two independent
+        // recurrences in one loop, so that the processor overlaps them.
+        const auto both = std::min (current->size, next->size);
+        int i = 0;
+        for (; i < both; ++i)
+        {
+            next->smoothedCurve[i] = curveSmoother.step (next->curve[i]);
+            audio.run (*current, i, l, r);
+        }
+        for (int j = i; j < next->size; ++j)
+            next->smoothedCurve[j] = curveSmoother.step (next->curve[j]);
+        for (; i < current->size; ++i)
+            audio.run (*current, i, l, r);
+
+        coefficients (*next);
+    }
+
+    smoothCurve = curveSmoother.value;
+    lowpassStateL = audio.lpL;
+    lowpassStateR = audio.lpR;
 }
 } // namespace tavro

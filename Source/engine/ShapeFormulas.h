@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine/Shapes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+/** The shape formulas themselves, inline so that the per-sample loops of the engine and the
+    public functions of Shapes.h evaluate exactly the same expressions. */
+namespace tavro::formulas
+{
+inline constexpr double twoPi = 6.283185307179586;
+
+/** position - floor (position). Positions already inside (0, 1) skip the floor, which gives the
+    same bits: floor is 0 there and x - 0 is x. */
+inline double fractionalPart (double position) noexcept
+{
+    if (position > 0.0 && position < 1.0)
+        return position;
+
+    return position - std::floor (position);
+}
+
+/** trunc (x) limited to 0..limit, with NaN and values below 1 giving 0. */
+inline int truncatedIndex (double x, int limit) noexcept
+{
+    if (! (x >= 1.0))
+        return 0;
+
+    return (int) std::min (x, (double) limit);
+}
+
+inline float pump (double f) noexcept { return (float) (1.0 - std::exp (-7.0 * f)); }
+inline float sine (double f) noexcept { return (float) (0.5 - 0.5 * std::cos (twoPi * f)); }
+inline float square (double f) noexcept { return f < 0.5 ? 1.0f : 0.0f; }
+inline float gate (double f) noexcept { return f < 0.25 ? 1.0f : 0.0f; }
+
+inline float trance (double f) noexcept
+{
+    if (f < 0.25)
+        return 1.0f;
+    if (f < 0.5)
+        return 0.0f;
+    if (f < 0.625)
+        return 1.0f;
+    if (f < 0.875)
+        return 0.0f;
+    return 1.0f;
+}
+
+/** The level of one sample-and-hold step: the lowbias32 hash of step + 17, as 16 bits over 65535. */
+constexpr float sampleAndHoldLevel (int step) noexcept
+{
+    auto h = (std::uint32_t) (step + 17);
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return (float) (h & 0xFFFFu) / 65535.0f;
+}
+
+inline constexpr std::array<float, 8> sampleAndHoldLevels {
+    sampleAndHoldLevel (0), sampleAndHoldLevel (1), sampleAndHoldLevel (2), sampleAndHoldLevel (3),
+    sampleAndHoldLevel (4), sampleAndHoldLevel (5), sampleAndHoldLevel (6), sampleAndHoldLevel (7)
+};
+
+/** Eight equal steps per cycle; f = 1 (which the fractional part of a tiny negative position
+    rounds to) stays on the last step. */
+inline float sampleAndHold (double f) noexcept
+{
+    return sampleAndHoldLevels[(size_t) truncatedIndex (8.0 * f, 7)];
+}
+
+/** A curve read by linear interpolation at f in [0, 1]. */
+inline float curve (const Curve& points, double f) noexcept
+{
+    const auto y = f * 32.0;
+    const auto k = truncatedIndex (y, 31);
+    const auto t = (float) (y - k);
+    const auto a = points[(size_t) k];
+    const auto b = points[(size_t) k + 1];
+    return a + (b - a) * t;
+}
+
+/** A built-in shape at f in [0, 1]; indices outside 0..5 are clamped. */
+inline float shape (int shapeIndex, double f) noexcept
+{
+    switch (std::clamp (shapeIndex, 0, (int) sampleAndHoldShape))
+    {
+        case pumpShape:
+            return pump (f);
+        case sineShape:
+            return sine (f);
+        case squareShape:
+            return square (f);
+        case gateShape:
+            return gate (f);
+        case tranceShape:
+            return trance (f);
+        default:
+            return sampleAndHold (f);
+    }
+}
+} // namespace tavro::formulas
