@@ -12,7 +12,9 @@ namespace
 {
     juce::String normalisedName (const juce::String& name)
     {
-        return juce::StringArray::fromTokens (name.toLowerCase(), " \t", {}).joinIntoString (" ").trim();
+        auto words = juce::StringArray::fromTokens (name.toLowerCase(), " \t", {});
+        words.removeEmptyStrings();
+        return words.joinIntoString (" ");
     }
 } // namespace
 

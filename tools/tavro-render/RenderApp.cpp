@@ -140,14 +140,14 @@ namespace
             if (auto failure = checkExtensions())
                 return failure;
 
-            if (auto failure = applySettings (processor, options, source))
-                return failure;
-
             juce::Array<juce::File> targets { output };
             addOptionalTargets (targets);
 
             if (const auto checked = checkOutputTargets (readFiles (input), targets, options.overwrite); checked.failed())
                 return Failure { exitUsage, checked.getErrorMessage() };
+
+            if (auto failure = applySettings (processor, options, source))
+                return failure;
 
             RenderJob job;
             job.input = input;
@@ -175,14 +175,14 @@ namespace
             if (auto failure = checkExtensions())
                 return failure;
 
-            if (auto failure = applySettings (processor, options, source))
-                return failure;
-
             juce::Array<juce::File> targets;
             addOptionalTargets (targets);
 
             if (const auto checked = checkOutputTargets (readFiles ({}), targets, options.overwrite); checked.failed())
                 return Failure { exitUsage, checked.getErrorMessage() };
+
+            if (auto failure = applySettings (processor, options, source))
+                return failure;
 
             if (auto failure = finish())
                 return failure;

@@ -1,0 +1,163 @@
+#include "RenderHarness.h"
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace render_test;
+
+namespace
+{
+/** A folder holding a short stereo input, in.wav, and an existing file, old.wav, whose content
+    must survive every refused run. */
+struct RefusalFixture : public ::testing::Test
+{
+    void SetUp() override
+    {
+        writeAudio (scratch.file ("in.wav"), makeSignal (2, 20000, 48000.0), 48000.0, FileKind::wav24);
+        ASSERT_TRUE (scratch.file ("old.wav").replaceWithText ("keep me"));
+    }
+
+    /** Runs the program and checks that it failed cleanly: the exit code, one line on standard
+        error that says what went wrong, nothing on standard output, and the folder exactly as
+        before (no output, no temporary file, no changed file). */
+    void expectRefused (const std::vector<std::string>& arguments, int exitCode, const std::string& message)
+    {
+        std::string described;
+
+        for (const auto& argument : arguments)
+            described += "'" + argument + "' ";
+
+        SCOPED_TRACE (described);
+        const auto before = scratch.listing();
+        const auto inputBefore = scratch.file ("in.wav").getSize();
+        const auto run = runRender (arguments, scratch.folder());
+
+        EXPECT_EQ (run.exitCode, exitCode);
+        EXPECT_NE (run.err.find (message), std::string::npos) << "stderr: " << run.err;
+        EXPECT_EQ (run.err.rfind ("tavro-render: ", 0), 0u) << run.err;
+        EXPECT_EQ (run.err.find ('\n'), run.err.size() - 1) << "one line: " << run.err;
+        EXPECT_TRUE (run.out.empty()) << run.out;
+        EXPECT_EQ (scratch.listing(), before);
+        EXPECT_EQ (scratch.file ("in.wav").getSize(), inputBefore);
+        EXPECT_EQ (scratch.file ("old.wav").loadFileAsString(), "keep me");
+    }
+
+    ScratchFolder scratch;
+};
+} // namespace
+
+TEST_F (RefusalFixture, UnusableInputsAreRefusedWithExitCodeOne)
+{
+    ASSERT_TRUE (scratch.file ("text.wav").replaceWithText ("RIFF? no, just words"));
+    ASSERT_TRUE (scratch.file ("sub").createDirectory());
+    writeAudio (scratch.file ("three.wav"), makeSignal (3, 1000, 48000.0), 48000.0, FileKind::wav16);
+    writeAudio (scratch.file ("six.flac"), makeSignal (6, 1000, 48000.0), 48000.0, FileKind::flac24);
+    ASSERT_TRUE (scratch.file ("broken.tavro").replaceWithText ("<TAVRO_STATE/>"));
+
+    expectRefused ({ "nothing.wav", "out.wav" }, 1, "no such file");
+    expectRefused ({ "text.wav", "out.wav" }, 1, "not a WAV, AIFF, FLAC or Ogg Vorbis file");
+    expectRefused ({ "sub", "out.wav" }, 1, "it is a folder");
+    expectRefused ({ "three.wav", "out.wav" }, 1, "has 3 channels: TAVRO processes mono or stereo only");
+    expectRefused ({ "six.flac", "out.flac" }, 1, "has 6 channels: TAVRO processes mono or stereo only");
+    expectRefused ({ "--state", "missing.tavro", "in.wav", "out.wav" }, 1, "missing.tavro': no such file");
+    expectRefused ({ "--state", "broken.tavro", "in.wav", "out.wav" }, 1, "is not a TAVRO preset file");
+    expectRefused ({ "--state", "in.wav", "in.wav", "out.wav" }, 1, "is not a TAVRO preset file");
+}
+
+TEST_F (RefusalFixture, InputIsNeverOverwrittenByAnyPath)
+{
+    ASSERT_TRUE (scratch.file ("sub").createDirectory());
+    ASSERT_EQ (symlink ("in.wav", scratch.path ("link.wav").c_str()), 0);
+    ASSERT_EQ (link (scratch.path ("in.wav").c_str(), scratch.path ("hard.wav").c_str()), 0);
+
+    for (const auto* output : { "in.wav", "./in.wav", "sub/../in.wav", "link.wav", "hard.wav" })
+        expectRefused ({ "--overwrite", "in.wav", output }, 2, "refusing to overwrite");
+
+    // Nor a file that the run reads for its settings.
+    ASSERT_TRUE (scratch.file ("mine.tavro").replaceWithText ("settings"));
+    expectRefused ({ "--overwrite", "--state", "mine.tavro", "--save-preset", "sub/../mine.tavro", "in.wav", "out.wav" }, 2, "refusing to overwrite");
+}
+
+TEST_F (RefusalFixture, OutputsAreCheckedBeforeAnythingIsWritten)
+{
+    expectRefused ({ "in.wav", "old.wav" }, 2, "old.wav' exists: add --overwrite to replace it");
+    expectRefused ({ "--plot", "old.wav", "in.wav", "out.wav" }, 2, "--plot writes a PNG picture: the file name must end in .png");
+    expectRefused ({ "--save-preset", "mine.txt", "in.wav", "out.wav" }, 2, "the file name must end in .tavro");
+    expectRefused ({ "in.wav", "out.mp3" }, 2, "the output must end in .wav or .flac");
+    expectRefused ({ "in.wav", "no/such/folder/out.wav" }, 2, "does not exist");
+    expectRefused ({ "--float", "in.wav", "out.flac" }, 2, "FLAC stores whole numbers only");
+    expectRefused ({ "--demo", "in.wav" }, 2, "--demo needs a folder");
+}
+
+TEST_F (RefusalFixture, WrongOptionsAreRefusedWithExitCodeTwo)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+
+    const Case cases[] = {
+        { {}, "missing INPUT and OUTPUT" },
+        { { "in.wav" }, "missing OUTPUT after 'in.wav'" },
+        { { "in.wav", "a.wav", "b.wav" }, "unexpected 'b.wav'" },
+        { { "--volume", "1", "in.wav", "out.wav" }, "unknown option '--volume'" },
+        { { "in.wav", "out.wav", "--bpm" }, "--bpm needs a value" },
+        { { "--free=yes", "in.wav", "out.wav" }, "--free takes no value" },
+        { { "--bpm", "0", "in.wav", "out.wav" }, "--bpm needs a tempo above 0 and up to 999 beats per minute (got '0')" },
+        { { "--bpm", "fast", "in.wav", "out.wav" }, "(got 'fast')" },
+        { { "--bpm", "1000", "in.wav", "out.wav" }, "(got '1000')" },
+        { { "--start", "1e999", "in.wav", "out.wav" }, "--start needs a position in beats" },
+        { { "--block", "0", "in.wav", "out.wav" }, "--block needs a whole number of samples from 1 to 65536 (got '0')" },
+        { { "--block", "65537", "in.wav", "out.wav" }, "(got '65537')" },
+        { { "--block", "1.5", "in.wav", "out.wav" }, "(got '1.5')" },
+        { { "--bits", "20", "in.wav", "out.wav" }, "--bits takes 16 or 24" },
+        { { "--bits", "16", "--float", "in.wav", "out.wav" }, "--float and --bits exclude each other" },
+        { { "--preset", "0", "in.wav", "out.wav" }, "--preset numbers run from 1 to 36, got '0'" },
+        { { "--preset", "37", "in.wav", "out.wav" }, "--preset numbers run from 1 to 36, got '37'" },
+        { { "--preset", "Drop Punp", "in.wav", "out.wav" }, "no factory preset is called 'Drop Punp'" },
+        { { "--preset", "1", "--state", "x.tavro", "in.wav", "out.wav" }, "--preset and --state both set every parameter" },
+        { { "--set", "volume", "in.wav", "out.wav" }, "--set needs id=value" },
+        { { "--set", "=1", "in.wav", "out.wav" }, "--set needs id=value" },
+        { { "--set", "Volume=0.5", "in.wav", "out.wav" }, "unknown parameter 'Volume' in --set (IDs are lower case: 'volume')" },
+        { { "--set", "point33=0.5", "in.wav", "out.wav" }, "unknown parameter 'point33' in --set (see --list-params)" },
+        { { "--set", "volume=1.5", "in.wav", "out.wav" }, "volume (\"VOLUME\") takes 0 to 1 in steps of 0.01, got '1.5'" },
+        { { "--set", "volume=0.555", "in.wav", "out.wav" }, "got '0.555'" },
+        { { "--set", "volume=half", "in.wav", "out.wav" }, "got 'half'" },
+        { { "--set", "cutoff=1234.5", "in.wav", "out.wav" }, "cutoff (\"Cutoff Hz\") takes 40 to 20000 in steps of 1, got '1234.5'" },
+        { { "--set", "cutoff=39", "in.wav", "out.wav" }, "got '39'" },
+        { { "--set", "speed=4.0005", "in.wav", "out.wav" }, "speed (\"Speed multiplier\") takes 0.25 to 4 in steps of 0.001" },
+        { { "--set", "tempo=29.99", "in.wav", "out.wav" }, "tempo (\"Manual BPM\") takes 30 to 300 in steps of 0.01" },
+        { { "--set", "point05=1.01", "in.wav", "out.wav" }, "point05 (\"Curve point 6\") takes any value from 0 to 1" },
+        { { "--set", "shape=TRIANGLE", "in.wav", "out.wav" }, "shape (\"Shape\") takes PUMP, SINE, SQUARE, GATE, TRANCE, S&H (or 0 to 5), got 'TRIANGLE'" },
+        { { "--set", "shape=6", "in.wav", "out.wav" }, "got '6'" },
+        { { "--set", "rate=1/64", "in.wav", "out.wav" }, "rate (\"Rate\") takes 1 bar, 1/2, 1/4, 1/8, 1/16, 1/32, 1/8 D, 1/8 T (or 0 to 7)" },
+        { { "--set", "host=maybe", "in.wav", "out.wav" }, "host (\"Host sync\") takes on or off, got 'maybe'" },
+        { { "--free", "--bpm", "500", "in.wav", "out.wav" }, "--bpm with --free sets the manual tempo: tempo (\"Manual BPM\") takes 30 to 300" },
+        { { "--demo", "demo", "in.wav" }, "--demo writes its own files: give no INPUT or OUTPUT" },
+    };
+
+    for (const auto& c : cases)
+        expectRefused (c.arguments, 2, c.message);
+}
+
+TEST_F (RefusalFixture, InterruptedRenderLeavesNothingBehind)
+{
+    // Five minutes one sample per block takes seconds: long enough to press Ctrl-C.
+    writeAudio (scratch.file ("long.wav"), makeConstant (1, 8000 * 300, 0.25f), 8000.0, FileKind::wav16);
+    const auto before = scratch.listing();
+
+    RunningProgram program ({ "--block", "1", "--plot", "out.png", "--save-preset", "out.tavro", "long.wav", "out.wav" }, scratch.folder());
+
+    // Wait until the render writes its hidden temporary output, then interrupt it.
+    for (int i = 0; i < 500 && scratch.listing() == before; ++i)
+        juce::Thread::sleep (10);
+
+    ASSERT_NE (scratch.listing(), before) << "the render never started writing";
+    program.signal (SIGINT);
+    const auto run = program.wait();
+
+    EXPECT_EQ (run.exitCode, 130);
+    EXPECT_EQ (run.err, "tavro-render: interrupted: nothing was written\n");
+    EXPECT_EQ (scratch.listing(), before);
+}

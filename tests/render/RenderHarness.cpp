@@ -1,0 +1,310 @@
+#include "RenderHarness.h"
+
+#include "Plugin.h"
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace render_test
+{
+namespace
+{
+    /** A play head of the test's own: a host that plays from startBeats at a steady tempo. */
+    class SteadyPlayHead final : public juce::AudioPlayHead
+    {
+    public:
+        SteadyPlayHead (double tempo, double firstBeat, double rate)
+            : bpm (tempo)
+            , startBeats (firstBeat)
+            , sampleRate (rate)
+        {
+        }
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (bpm);
+            info.setPpqPosition (startBeats + (double) sample / sampleRate * bpm / 60.0);
+            info.setIsPlaying (true);
+            return info;
+        }
+
+        juce::int64 sample = 0;
+
+    private:
+        double bpm, startBeats, sampleRate;
+    };
+
+    std::string readWholeFile (const juce::File& file)
+    {
+        return file.loadFileAsString().toStdString();
+    }
+} // namespace
+
+std::string programPath()
+{
+    const char* path = std::getenv ("TAVRO_RENDER");
+    return path != nullptr ? path : "";
+}
+
+RunningProgram::RunningProgram (const std::vector<std::string>& arguments, const juce::File& folder)
+    : outFile (juce::File::createTempFile (".out"))
+    , errFile (juce::File::createTempFile (".err"))
+{
+    const auto program = programPath();
+
+    if (program.empty())
+    {
+        ADD_FAILURE() << "TAVRO_RENDER is not set: run the tests through ctest";
+        return;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    // The program resolves relative paths against its working folder: the shell moves into the
+    // test's folder and then becomes the program, keeping the process ID.
+    std::vector<std::string> words { "/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", folder.getFullPathName().toStdString(), program };
+    words.insert (words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+
+    for (auto& word : words)
+        argv.push_back (word.data());
+
+    argv.push_back (nullptr);
+
+    pid_t started = 0;
+
+    if (posix_spawn (&started, "/bin/sh", &actions, nullptr, argv.data(), environ) == 0)
+        pid = started;
+    else
+        ADD_FAILURE() << "could not start " << program;
+
+    posix_spawn_file_actions_destroy (&actions);
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (pid > 0)
+        wait();
+
+    outFile.deleteFile();
+    errFile.deleteFile();
+}
+
+void RunningProgram::signal (int signalNumber)
+{
+    if (pid > 0)
+        kill (pid, signalNumber);
+}
+
+ProgramRun RunningProgram::wait()
+{
+    ProgramRun run;
+
+    if (pid <= 0)
+        return run;
+
+    int status = 0;
+    waitpid (pid, &status, 0);
+    pid = -1;
+
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    run.out = readWholeFile (outFile);
+    run.err = readWholeFile (errFile);
+    return run;
+}
+
+ProgramRun runRender (const std::vector<std::string>& arguments, const juce::File& folder)
+{
+    return RunningProgram (arguments, folder).wait();
+}
+
+ScratchFolder::ScratchFolder()
+    : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavro-render-test", ""))
+{
+    root.createDirectory();
+}
+
+ScratchFolder::~ScratchFolder() { root.deleteRecursively(); }
+
+juce::StringArray ScratchFolder::listing() const
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getRelativePathFrom (root));
+
+    names.sort (false);
+    return names;
+}
+
+juce::AudioBuffer<float> makeSignal (int numChannels, int numSamples, double sampleRate)
+{
+    juce::AudioBuffer<float> signal (numChannels, numSamples);
+    juce::Random noise (1234);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const double low = channel == 0 ? 220.0 : 330.0;
+        const double high = channel == 0 ? 3300.0 : 1870.0;
+
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto t = n / sampleRate;
+            const auto value = 0.4 * std::sin (juce::MathConstants<double>::twoPi * low * t + channel)
+                               + 0.2 * std::sin (juce::MathConstants<double>::twoPi * high * t)
+                               + 0.1 * (noise.nextDouble() * 2.0 - 1.0);
+            signal.setSample (channel, n, (float) value);
+        }
+    }
+
+    return signal;
+}
+
+juce::AudioBuffer<float> makeConstant (int numChannels, int numSamples, float value)
+{
+    juce::AudioBuffer<float> signal (numChannels, numSamples);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        juce::FloatVectorOperations::fill (signal.getWritePointer (channel), value, numSamples);
+
+    return signal;
+}
+
+void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, FileKind kind)
+{
+    std::unique_ptr<juce::AudioFormat> format;
+    int bits = 24;
+    int quality = 0;
+
+    switch (kind)
+    {
+        case FileKind::wav16:
+            format = std::make_unique<juce::WavAudioFormat>();
+            bits = 16;
+            break;
+        case FileKind::wav24:
+            format = std::make_unique<juce::WavAudioFormat>();
+            break;
+        case FileKind::wavFloat:
+            format = std::make_unique<juce::WavAudioFormat>();
+            bits = 32;
+            break;
+        case FileKind::aiff24:
+            format = std::make_unique<juce::AiffAudioFormat>();
+            break;
+        case FileKind::flac24:
+            format = std::make_unique<juce::FlacAudioFormat>();
+            break;
+        case FileKind::oggVorbis:
+            format = std::make_unique<juce::OggVorbisAudioFormat>();
+            bits = 16;
+            quality = 6;
+            break;
+    }
+
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(),
+                                                                              bits, {}, quality));
+    ASSERT_NE (writer, nullptr) << file.getFileName();
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+}
+
+Audio readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    Audio audio;
+
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return audio;
+    }
+
+    audio.sampleRate = reader->sampleRate;
+    audio.bitsPerSample = reader->bitsPerSample;
+    audio.floatingPoint = reader->usesFloatingPointData;
+    audio.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio.samples, 0, (int) reader->lengthInSamples, 0, true, true);
+    return audio;
+}
+
+juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& input, double sampleRate,
+                                          const std::function<void (TavroProcessor&)>& configure, const Transport& transport)
+{
+    TavroProcessor processor;
+
+    if (configure)
+        configure (processor);
+
+    const auto set = input.getNumChannels() == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    EXPECT_TRUE (processor.setBusesLayout (layout));
+
+    SteadyPlayHead playHead (transport.bpm, transport.startBeats, sampleRate);
+    processor.setPlayHead (&playHead);
+    processor.setRateAndBufferSizeDetails (sampleRate, transport.blockSize);
+    processor.prepareToPlay (sampleRate, transport.blockSize);
+
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < output.getNumSamples(); start += transport.blockSize)
+    {
+        const auto length = juce::jmin (transport.blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, length);
+        playHead.sample = start;
+        processor.processBlock (block, midi);
+    }
+
+    processor.setPlayHead (nullptr);
+    return output;
+}
+
+void setPlain (TavroProcessor& processor, const juce::String& id, float plainValue)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    EXPECT_EQ (a.getNumChannels(), b.getNumChannels());
+    EXPECT_EQ (a.getNumSamples(), b.getNumSamples());
+
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return std::numeric_limits<float>::infinity();
+
+    float largest = 0.0f;
+
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int n = 0; n < a.getNumSamples(); ++n)
+            largest = juce::jmax (largest, std::abs (a.getSample (channel, n) - b.getSample (channel, n)));
+
+    return largest;
+}
+
+std::string firstLine (const std::string& text)
+{
+    return text.substr (0, text.find ('\n'));
+}
+} // namespace render_test
