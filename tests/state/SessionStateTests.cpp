@@ -1,0 +1,311 @@
+// The state blob: what the processor writes, and the strict reader's acceptances and refusals.
+#include "curves/GestureRecorder.h"
+#include "state/StateBlobs.h"
+
+#include <cmath>
+
+namespace
+{
+using namespace state_blobs;
+using test_params::defaultCurve;
+using test_params::plain;
+using test_params::setPlain;
+using test_params::snapshot;
+
+/** Sets every parameter of a processor to a value away from its default, as a host would. */
+void moveEveryParameter (TavroProcessor& p)
+{
+    setPlain (p, "shape", 5.0f);
+    setPlain (p, "rate", 7.0f);
+    setPlain (p, "volume", 0.13f);
+    setPlain (p, "pan", 0.99f);
+    setPlain (p, "filter", 0.42f);
+    setPlain (p, "cutoff", 40.0f);
+    setPlain (p, "mix", 0.01f);
+    setPlain (p, "host", 0.0f);
+    setPlain (p, "tempo", 300.0f);
+    setPlain (p, "speed", 0.25f);
+    setPlain (p, "custom", 1.0f);
+
+    for (int i = 0; i < 33; ++i)
+        setPlain (p, pointId (i), i == 0 ? 1.0e-7f : 1.0f - (float) i / 33.3f);
+}
+
+bool restore (TavroProcessor& p, const juce::MemoryBlock& b)
+{
+    return p.restoreState (b.getData(), (int) b.getSize());
+}
+
+/** The blob of fullState(), made exactly size bytes long by zero bytes after its end. */
+juce::MemoryBlock paddedTo (size_t size)
+{
+    auto b = blob (xml (fullState()));
+    const auto original = b.getSize();
+    b.setSize (size, true);
+    EXPECT_GT (size, original);
+    return b;
+}
+
+TEST (SessionState, WrittenBlobHasTheStoredLayout)
+{
+    TavroProcessor processor;
+    moveEveryParameter (processor);
+
+    juce::MemoryBlock data;
+    processor.getStateInformation (data);
+    const auto* bytes = static_cast<const unsigned char*> (data.getData());
+    const auto size = data.getSize();
+
+    ASSERT_GT (size, 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    const auto n = (size_t) bytes[4] | ((size_t) bytes[5] << 8) | ((size_t) bytes[6] << 16) | ((size_t) bytes[7] << 24);
+    EXPECT_EQ (n, size - 9);
+    EXPECT_EQ (bytes[size - 1], 0);
+
+    const juce::String text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) n);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <TAVRO_STATE>")) << text;
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    const auto parsed = juce::parseXML (text);
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getNumChildElements(), 44);
+    juce::StringArray ids;
+    for (auto* child : parsed->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        ids.add (child->getStringAttribute ("id"));
+    }
+    ids.sort (false);
+    juce::StringArray expected { "shape", "rate", "volume", "pan", "filter", "cutoff", "mix", "host", "tempo", "speed", "custom" };
+    for (int i = 0; i < 33; ++i)
+        expected.add (pointId (i));
+    expected.sort (false);
+    EXPECT_EQ (ids, expected);
+    EXPECT_EQ (parsed->getChildByAttribute ("id", "cutoff")->getStringAttribute ("value"), "40");
+}
+
+TEST (SessionState, RoundTripRestoresEveryParameter)
+{
+    TavroProcessor source;
+    moveEveryParameter (source);
+    juce::MemoryBlock data;
+    source.getStateInformation (data);
+
+    TavroProcessor target;
+    ASSERT_TRUE (restore (target, data));
+    EXPECT_EQ (snapshot (target), snapshot (source));
+
+    // Through the host's entry point too.
+    TavroProcessor viaHost;
+    viaHost.setStateInformation (data.getData(), (int) data.getSize());
+    EXPECT_EQ (snapshot (viaHost), snapshot (source));
+}
+
+//==============================================================================
+struct BlobCase
+{
+    const char* name;
+    juce::MemoryBlock data;
+    int size; // the size handed over: the blob's own unless a case says otherwise
+    bool accepted;
+    const char* id = nullptr; // for an accepted blob: one parameter and the plain value it must get
+    float value = 0.0f;
+};
+
+BlobCase refused (const char* name, juce::MemoryBlock b)
+{
+    const auto size = (int) b.getSize();
+    return { name, std::move (b), size, false };
+}
+
+BlobCase accepted (const char* name, juce::MemoryBlock b, const char* id, float value)
+{
+    const auto size = (int) b.getSize();
+    return { name, std::move (b), size, true, id, value };
+}
+
+std::vector<BlobCase> blobCases()
+{
+    const auto full = fullState();
+    std::vector<BlobCase> cases;
+
+    auto withHeader = [] (juce::uint32 magic, juce::int32 length, const char* text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) magic);
+        out.writeInt (length);
+        out.write (text, std::strlen (text));
+        return out.getMemoryBlock();
+    };
+
+    // The whole blob.
+    cases.push_back ({ "size 0", blob (xml (full)), 0, false });
+    cases.push_back ({ "size negative", blob (xml (full)), -1, false });
+    cases.push_back (refused ("65537 bytes", paddedTo (65537)));
+    cases.push_back (accepted ("65536 bytes", paddedTo (65536), "volume", 0.37f));
+    {
+        auto b = blob (xml (full));
+        static_cast<char*> (b.getData())[0] = 0x57;
+        cases.push_back (refused ("wrong magic number", std::move (b)));
+    }
+    cases.push_back (refused ("header only", withHeader (0x21324356, 0, "")));
+    cases.push_back (refused ("text length 0", blob (xml (full), 0)));
+    cases.push_back (refused ("text length negative", blob (xml (full), -5)));
+    cases.push_back (refused ("text length cuts the document", blob (xml (full), 200)));
+    cases.push_back (accepted ("text length past the end", blob (xml (full), 1 << 20), "volume", 0.37f));
+    cases.push_back (refused ("no XML at all", blob ("TAVRO_STATE shape=4 rate=6")));
+    cases.push_back (refused ("tag left open", blob (xml (full).upToFirstOccurrenceOf ("id=\"mix\"", false, false))));
+    cases.push_back (refused ("another program's data", withHeader (0x474e5089, 16, "IHDR and pixels")));
+    cases.push_back (refused ("other root tag", blob (xml (full, "OTHER_STATE"))));
+    cases.push_back (accepted ("root tag in lower case", blob (xml (full, "tavro_state")), "volume", 0.37f));
+
+    // The children.
+    cases.push_back (refused ("43 children", blob (xml (without (full, "point17")))));
+    cases.push_back (refused ("45 children", blob (xml (plus (full, "volume", "0.5")))));
+    cases.push_back (refused ("44 children, one twice and one missing", blob (xml (plus (without (full, "mix"), "pan", "0.5")))));
+    cases.push_back (refused ("unknown ID", blob (xml (plus (without (full, "point32"), "point33", "0.5")))));
+    cases.push_back (refused ("ID in other letter case", blob (xml (plus (without (full, "volume"), "Volume", "0.5")))));
+    cases.push_back (refused ("child tag other than PARAM", blob (xml (full, "TAVRO_STATE", "PARAMETER"))));
+    {
+        auto text = xml (full).replace ("<PARAM id=\"mix\"", "<Param id=\"mix\"");
+        cases.push_back (refused ("one child tag in other letter case", blob (text)));
+    }
+    cases.push_back (refused ("id missing", blob (xml (full).replace ("id=\"pan\"", "name=\"pan\""))));
+    cases.push_back (refused ("value missing", blob (xml (full).replace ("id=\"pan\" value=", "id=\"pan\" level="))));
+    cases.push_back (accepted ("children in another order", blob (xml (Params (full.rbegin(), full.rend()))), "tempo", 133.25f));
+    cases.push_back (accepted ("other attributes ignored",
+                               blob (xml (full).replace ("<TAVRO_STATE>", "<TAVRO_STATE version=\"9\">").replace ("id=\"pan\"", "colour=\"red\" id=\"pan\"")),
+                               "pan", 0.62f));
+
+    // The value texts.
+    struct ValueCase
+    {
+        const char* name;
+        const char* id;
+        const char* text;
+        bool ok;
+        float value;
+    };
+    const ValueCase values[] = {
+        { "value empty", "volume", "", false, 0 },
+        { "value with letters after the number", "volume", "0.5abc", false, 0 },
+        { "value with a space after the number", "volume", "0.5 ", false, 0 },
+        { "value with a decimal comma", "volume", "0,5", false, 0 },
+        { "value nan", "volume", "nan", false, 0 },
+        { "value inf", "volume", "inf", false, 0 },
+        { "value overflowing to infinity", "tempo", "1e999", false, 0 },
+        { "value below the range", "point03", "-0.0001", false, 0 },
+        { "value just above the range", "point03", "1.0000001", false, 0 },
+        { "cutoff not whole", "cutoff", "1234.5", false, 0 },
+        { "cutoff below its start", "cutoff", "39", false, 0 },
+        { "cutoff above its end", "cutoff", "20001", false, 0 },
+        { "shape past the last choice", "shape", "6", false, 0 },
+        { "shape negative", "shape", "-1", false, 0 },
+        { "shape not whole", "shape", "2.5", false, 0 },
+        { "rate past the last choice", "rate", "8", false, 0 },
+        { "host between off and on", "host", "0.5", false, 0 },
+        { "custom 2", "custom", "2", false, 0 },
+        { "tempo below its start", "tempo", "29.99", false, 0 },
+        { "speed below its start", "speed", "0.2499", false, 0 },
+        { "host 1e0", "host", "1e0", true, 1.0f },
+        { "cutoff whole", "cutoff", "1234", true, 1234.0f },
+        { "cutoff with an exponent", "cutoff", "1.5e3", true, 1500.0f },
+        { "cutoff at its start", "cutoff", "40", true, 40.0f },
+        { "cutoff at its end", "cutoff", "20000", true, 20000.0f },
+        { "rate last choice", "rate", "7", true, 7.0f },
+        { "shape written 5.0", "shape", "5.0", true, 5.0f },
+        { "leading white space", "volume", " \t0.25", true, 0.25f },
+        { "explicit plus sign", "pan", "+0.5", true, 0.5f },
+        { "no digit before the point", "filter", ".75", true, 0.75f },
+        { "hexadecimal", "point07", "0x1p-2", true, 0.25f },
+        { "tempo between snapping steps", "tempo", "120.004", true, 120.0f },
+        { "speed at its end", "speed", "4", true, 4.0f },
+    };
+    for (const auto& v : values)
+    {
+        auto b = blob (xml (with (full, v.id, v.text)));
+        cases.push_back (v.ok ? accepted (v.name, std::move (b), v.id, v.value) : refused (v.name, std::move (b)));
+    }
+
+    // The earlier nine-parameter form.
+    const auto legacy = legacyState();
+    cases.push_back (accepted ("legacy form", blob (xml (legacy)), "cutoff", 880.0f));
+    cases.push_back (refused ("legacy form with speed in place of tempo", blob (xml (plus (without (legacy, "tempo"), "speed", "1")))));
+    cases.push_back (refused ("legacy form with a point in place of mix", blob (xml (plus (without (legacy, "mix"), "point00", "0.5")))));
+    cases.push_back (refused ("legacy form with one ID twice", blob (xml (plus (without (legacy, "rate"), "shape", "1")))));
+    cases.push_back (refused ("legacy form with a bad value", blob (xml (with (legacy, "rate", "8")))));
+    cases.push_back (refused ("legacy form plus speed", blob (xml (plus (legacy, "speed", "1")))));
+    cases.push_back (refused ("eight legacy parameters", blob (xml (without (legacy, "host")))));
+
+    return cases;
+}
+
+TEST (SessionState, ReaderAcceptsAndRefusesBlobs)
+{
+    for (const auto& c : blobCases())
+    {
+        SCOPED_TRACE (c.name);
+
+        // Start away from both the defaults and the blob's values, so that any change shows.
+        TavroProcessor processor;
+        moveEveryParameter (processor);
+        const auto before = snapshot (processor);
+        GestureRecorder recorder (processor);
+
+        const auto result = processor.restoreState (c.data.getData(), c.size);
+        EXPECT_EQ (result, c.accepted);
+
+        if (c.accepted)
+        {
+            EXPECT_NEAR (plain (processor, c.id), c.value, 1.0e-6f);
+        }
+        else
+        {
+            EXPECT_EQ (snapshot (processor), before);
+            EXPECT_TRUE (recorder.events().empty()) << recorder.describe();
+        }
+    }
+}
+
+TEST (SessionState, AcceptedBlobSetsEveryParameter)
+{
+    TavroProcessor processor;
+    ASSERT_TRUE (restore (processor, blob (xml (fullState()))));
+
+    for (const auto& [id, text] : fullState())
+        EXPECT_NEAR (plain (processor, id), text.getDoubleValue(), 1.0e-6) << id;
+}
+
+TEST (SessionState, LegacyBlobSetsItsNineAndReturnsTheRestToTheirDefaults)
+{
+    TavroProcessor processor;
+    moveEveryParameter (processor);
+
+    ASSERT_TRUE (restore (processor, blob (xml (legacyState()))));
+
+    EXPECT_EQ (plain (processor, "shape"), 3.0f);
+    EXPECT_EQ (plain (processor, "rate"), 5.0f);
+    EXPECT_NEAR (plain (processor, "volume"), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (plain (processor, "pan"), 0.25f, 1.0e-6f);
+    EXPECT_NEAR (plain (processor, "filter"), 0.75f, 1.0e-6f);
+    EXPECT_EQ (plain (processor, "cutoff"), 880.0f);
+    EXPECT_NEAR (plain (processor, "mix"), 0.6f, 1.0e-6f);
+    EXPECT_EQ (plain (processor, "host"), 0.0f);
+    EXPECT_NEAR (plain (processor, "tempo"), 98.5f, 1.0e-4f);
+
+    EXPECT_EQ (plain (processor, "speed"), 1.0f);
+    EXPECT_EQ (plain (processor, "custom"), 0.0f);
+    for (int i = 0; i < 33; ++i)
+        EXPECT_NEAR (plain (processor, pointId (i)), defaultCurve[i], 5.0e-7f) << pointId (i);
+
+    // What is written afterwards is the current form, complete.
+    juce::MemoryBlock data;
+    processor.getStateInformation (data);
+    TavroProcessor copy;
+    ASSERT_TRUE (restore (copy, data));
+    EXPECT_EQ (snapshot (copy), snapshot (processor));
+}
+} // namespace
