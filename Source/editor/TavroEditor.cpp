@@ -26,10 +26,14 @@ constexpr std::array<KnobSetup, 6> knobSetups { {
 constexpr const char* rateTooltip = "Shared cycle length; D = dotted, T = triplet.";
 constexpr const char* speedTooltip = "Turn up for faster sidechain, down for slower. Multiplies the existing rate; double-click resets to 1x.";
 
+/** What a screen reader tells about a control. JUCE's buttons, sliders and combo boxes give
+    their tooltip as help and leave out the help text, so the explanation is the description too;
+    a combo box announces its current item in place of its title, so its description names it. */
 void describe (juce::Component& component, const juce::String& title, const juce::String& help)
 {
     component.setTitle (title);
     component.setHelpText (help);
+    component.setDescription (dynamic_cast<juce::ComboBox*> (&component) != nullptr ? title + ". " + help : help);
 }
 
 juce::String percentText (double value) { return juce::String (juce::roundToInt (value * 100.0)) + "%"; }

@@ -12,7 +12,7 @@ struct EditorOnScreen : ::testing::Test
     {
         TAVRO_REQUIRE_DISPLAY();
         editor.reset (processor.createEditor());
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->addToDesktop (0);
         editor->setVisible (true);
     }
 
@@ -54,13 +54,13 @@ const AccessibleControl accessibleControls[] {
     { "GATE shape", juce::AccessibilityRole::button },
     { "TRANCE shape", juce::AccessibilityRole::button },
     { "S&H shape", juce::AccessibilityRole::button },
-    { "Custom curve", juce::AccessibilityRole::toggleButton },
+    { "Custom curve", juce::AccessibilityRole::button },
     { "Volume", juce::AccessibilityRole::slider },
     { "Pan", juce::AccessibilityRole::slider },
     { "Filter", juce::AccessibilityRole::slider },
     { "Cutoff", juce::AccessibilityRole::slider },
     { "Mix", juce::AccessibilityRole::slider },
-    { "Host sync", juce::AccessibilityRole::toggleButton },
+    { "Host sync", juce::AccessibilityRole::button },
     { "Tempo", juce::AccessibilityRole::slider },
 };
 } // namespace
@@ -76,11 +76,37 @@ TEST_F (EditorOnScreen, EveryControlAnnouncesItsTitleRoleAndHelp)
     for (const auto& c : accessibleControls)
     {
         auto& handler = handlerOf (c.title);
-        EXPECT_EQ (handler.getTitle(), c.title);
         EXPECT_EQ (handler.getRole(), c.role) << c.title;
-        EXPECT_TRUE (handler.getHelp().isNotEmpty()) << c.title;
         EXPECT_FALSE (handler.isIgnored()) << c.title;
+        EXPECT_TRUE (handler.getDescription().isNotEmpty()) << c.title;
+
+        if (c.role == juce::AccessibilityRole::comboBox)
+        {
+            // JUCE announces a combo box by its current item; the description names the box.
+            EXPECT_EQ (handler.getTitle(), findByTitle<juce::ComboBox> (*editor, c.title)->getText()) << c.title;
+            EXPECT_TRUE (handler.getDescription().startsWith (juce::String (c.title) + ". ")) << c.title;
+        }
+        else
+        {
+            EXPECT_EQ (handler.getTitle(), c.title);
+        }
     }
+}
+
+TEST_F (EditorOnScreen, SwitchesAnnounceWhetherTheyAreOn)
+{
+    EXPECT_TRUE (handlerOf ("Custom curve").getCurrentState().isCheckable());
+    EXPECT_FALSE (handlerOf ("Custom curve").getCurrentState().isChecked());
+    EXPECT_TRUE (handlerOf ("Host sync").getCurrentState().isChecked()) << "host sync starts on";
+
+    setPlain (processor, "custom", 1.0f);
+    EXPECT_TRUE (handlerOf ("Custom curve").getCurrentState().isChecked());
+}
+
+TEST_F (EditorOnScreen, ControlsWithATooltipOfferItAsHelp)
+{
+    for (const auto* title : { "Base rate", "Speed", "Volume", "Pan", "Filter", "Cutoff" })
+        EXPECT_EQ (handlerOf (title).getHelp(), findByTitle<juce::SettableTooltipClient> (*editor, title)->getTooltip()) << title;
 }
 
 TEST_F (EditorOnScreen, TheGraphAnnouncesItselfAsTheCurveEditor)
@@ -113,6 +139,7 @@ TEST_F (EditorOnScreen, AScreenReaderPressSelectsAShape)
     setPlain (processor, "custom", 1.0f);
 
     EXPECT_TRUE (handlerOf ("TRANCE shape").getActions().invoke (juce::AccessibilityActionType::press));
+    dispatchPendingMessages(); // a button delivers its click through the message queue
 
     EXPECT_EQ (plain (processor, "shape"), 4.0f);
     EXPECT_EQ (plain (processor, "custom"), 0.0f);

@@ -26,6 +26,24 @@ inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> 
              &component, &component, now, position, now, clicks, false };
 }
 
+} // namespace tavro::test
+
+namespace juce
+{
+// JUCE's own step of its message loop (juce_events); the tests are no application with a loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace tavro::test
+{
+/** Delivers the messages waiting on the message thread, such as an asynchronous button click. */
+inline void dispatchPendingMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 /** A click as the user makes it: press and release over the component. */
 inline void click (juce::Component& component)
 {
