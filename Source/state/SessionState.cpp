@@ -10,6 +10,25 @@ namespace
 /** The largest state blob that is read. */
 constexpr int maxStateBytes = 65536;
 
+/** The most '<' characters that a state's XML text may hold. A state has at most 47 (the
+    declaration, the root, 44 children and the root's end tag); JUCE's parser descends one call
+    per nested element, so a small blob of nothing but opening tags could otherwise exhaust the
+    stack of the thread that reads it. */
+constexpr int maxMarkupCount = 256;
+
+/** The number of '<' in the XML text of a blob, counted over exactly the bytes that JUCE's
+    getXmlFromBinary hands to its parser. */
+int markupCount (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return 0;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto declared = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto length = juce::jmin (sizeInBytes - 8, declared);
+    return length > 0 ? (int) std::count (bytes + 8, bytes + 8 + length, '<') : 0;
+}
+
 const juce::Identifier paramTag ("PARAM");
 const juce::Identifier idAttribute ("id");
 const juce::Identifier valueAttribute ("value");
@@ -68,7 +87,7 @@ void TavroProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 bool TavroProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    if (sizeInBytes < 1 || sizeInBytes > maxStateBytes)
+    if (sizeInBytes < 1 || sizeInBytes > maxStateBytes || markupCount (data, sizeInBytes) > maxMarkupCount)
         return false;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -162,6 +162,18 @@ std::vector<BlobCase> blobCases()
     cases.push_back (refused ("other root tag", blob (xml (full, "OTHER_STATE"))));
     cases.push_back (accepted ("root tag in lower case", blob (xml (full, "tavro_state")), "volume", 0.37f));
 
+    // Markup beyond what any state holds: 47 '<' in the document itself, comments add more.
+    auto withComments = [&] (int count)
+    { return blob (xml (full).replace ("<TAVRO_STATE>", "<TAVRO_STATE>" + juce::String::repeatedString ("<!---->", count))); };
+    cases.push_back (accepted ("256 '<' in all", withComments (256 - 47), "mix", 0.71f));
+    cases.push_back (refused ("257 '<' in all", withComments (257 - 47)));
+    {
+        // The count covers exactly the text that is parsed: markup after it does not matter.
+        auto b = blob (xml (full));
+        b.append (juce::String::repeatedString ("<", 1000).toRawUTF8(), 1000);
+        cases.push_back (accepted ("markup after the text", std::move (b), "mix", 0.71f));
+    }
+
     // The children.
     cases.push_back (refused ("43 children", blob (xml (without (full, "point17")))));
     cases.push_back (refused ("45 children", blob (xml (plus (full, "volume", "0.5")))));
@@ -307,5 +319,45 @@ TEST (SessionState, LegacyBlobSetsItsNineAndReturnsTheRestToTheirDefaults)
     TavroProcessor copy;
     ASSERT_TRUE (restore (copy, data));
     EXPECT_EQ (snapshot (copy), snapshot (processor));
+}
+} // namespace
+
+namespace
+{
+/** Runs a function on a thread of its own with a small stack, as some hosts restore sessions. */
+class SmallStackThread : public juce::Thread
+{
+public:
+    explicit SmallStackThread (std::function<void()> f)
+        : juce::Thread ("state reader", 256 * 1024)
+        , job (std::move (f))
+    {
+    }
+
+    void run() override { job(); }
+
+private:
+    std::function<void()> job;
+};
+
+TEST (SessionState, DeeplyNestedDocumentIsRefusedEvenOnASmallStack)
+{
+    // As deep as a blob of the largest accepted size allows: one element inside the next.
+    const juce::String prolog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    const auto depth = (65536 - 9 - prolog.length()) / 3;
+    const auto data = state_blobs::blob (prolog + juce::String::repeatedString ("<a>", depth));
+    ASSERT_LE (data.getSize(), 65536u);
+
+    TavroProcessor processor;
+    const auto before = test_params::snapshot (processor);
+    bool result = true;
+
+    SmallStackThread reader ([&]
+                             { result = processor.restoreState (data.getData(), (int) data.getSize()); });
+    ASSERT_TRUE (reader.startThread());
+    ASSERT_TRUE (reader.waitForThreadToExit (10000));
+
+    EXPECT_FALSE (result);
+    EXPECT_EQ (test_params::snapshot (processor), before);
 }
 } // namespace
