@@ -45,7 +45,9 @@ convert "$work/disc.png" "$work/wave.png" -compose DstOut -composite "$work/embl
 convert -size "${width}x${height}" xc:none -font "$font" -pointsize 210 -kerning 46 \
     -fill "$ink" -gravity north -annotate +23+660 "HALVORN" "$work/word.png"
 
-convert "$work/emblem.png" "$work/word.png" -compose Over -composite \
+# Drawn at twice the shipped size and reduced, for smooth edges; the 800 by 600 canvas keeps
+# the decoded image small, while the mark still has pixels to spare on a high-density screen.
+convert "$work/emblem.png" "$work/word.png" -compose Over -composite -resize 50% \
     -strip -define png:exclude-chunks=date,time -define png:color-type=6 \
     -define png:compression-level=9 "$out"
 

@@ -120,12 +120,12 @@ TEST (LogoCrop, ABlockIsCutOutWithItsPixels)
 TEST (LogoCrop, OurLogoLosesItsTransparentMargin)
 {
     // Measured on Resources/Logo.png with ImageMagick (the bounding box of every pixel whose
-    // alpha is not 0): 1204 by 600 pixels at (217, 210) of the 1600 by 1200 canvas.
+    // alpha is not 0): 603 by 302 pixels at (108, 104) of the 800 by 600 canvas.
     const auto logo = tavro::loadLogo();
 
     ASSERT_TRUE (logo.isValid());
-    EXPECT_EQ (logo.getWidth(), 1204);
-    EXPECT_EQ (logo.getHeight(), 600);
+    EXPECT_EQ (logo.getWidth(), 603);
+    EXPECT_EQ (logo.getHeight(), 302);
 
     // Every edge of the crop touches the mark, and the mark is the one near-black ink.
     auto edgeHasInk = [&logo] (int x0, int y0, int dx, int dy, int count)
@@ -135,13 +135,13 @@ TEST (LogoCrop, OurLogoLosesItsTransparentMargin)
                 return true;
         return false;
     };
-    EXPECT_TRUE (edgeHasInk (0, 0, 1, 0, 1204));
-    EXPECT_TRUE (edgeHasInk (0, 599, 1, 0, 1204));
-    EXPECT_TRUE (edgeHasInk (0, 0, 0, 1, 600));
-    EXPECT_TRUE (edgeHasInk (1203, 0, 0, 1, 600));
+    EXPECT_TRUE (edgeHasInk (0, 0, 1, 0, 603));
+    EXPECT_TRUE (edgeHasInk (0, 301, 1, 0, 603));
+    EXPECT_TRUE (edgeHasInk (0, 0, 0, 1, 302));
+    EXPECT_TRUE (edgeHasInk (602, 0, 0, 1, 302));
 
-    // Inside the disc, below the wave cut: canvas (800, 400) is (583, 190) of the crop.
-    EXPECT_EQ (logo.getPixelAt (583, 190).getARGB(), 0xFF1D1D1Bu);
+    // Inside the disc, below the wave cut: canvas (400, 200) is (292, 96) of the crop.
+    EXPECT_EQ (logo.getPixelAt (292, 96).getARGB(), 0xFF1D1D1Bu);
 }
 
 TEST (LogoCrop, DataThatIsNoImageGivesNoLogo)
