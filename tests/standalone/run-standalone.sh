@@ -65,6 +65,38 @@ count=$(convert "$shot" -crop "${width}x${height}+${x}+${y}" +repage -fill black
 echo "fraction of the window in the editor's background colour: $count"
 awk -v f="$count" 'BEGIN { exit !(f > 0.3) }' || { echo "the editor's background is not showing"; exit 1; }
 
+# The editor itself, found by its logo plate (the only pixels of that colour), which the window
+# draws at (666, 16) of the editor: the window is painted in the palette where it should be.
+pixel() { convert "$shot" -format "%[hex:p{$1,$2}]" info:; }
+plate=$(convert "$shot" -fill black +opaque '#E6EDDF' -fill white -opaque '#E6EDDF' -trim -format '%X %Y %w %h' info:)
+read -r plate_x plate_y plate_w plate_h <<<"${plate//+/}"
+echo "logo plate at $plate_x,$plate_y, ${plate_w}x${plate_h}"
+[ "$plate_w" -ge 140 ] && [ "$plate_w" -le 146 ] && [ "$plate_h" -ge 66 ] && [ "$plate_h" -le 71 ] \
+  || { echo "no logo plate of 145 by 70 pixels in the window"; exit 1; }
+ex=$((plate_x - 666))
+ey=$((plate_y - 16))
+echo "editor at $ex,$ey"
+convert "$shot" -crop "840x700+$ex+$ey" +repage "$out/standalone-editor.png"
+
+expect_pixel() { # what, x, y (in the editor), expected RRGGBB
+  local got
+  got=$(pixel $(($2 + ex)) $(($3 + ey)))
+  [ "$got" = "$4" ] || { echo "$1 at $2,$3: expected $4, found $got"; exit 1; }
+  echo "$1 at $2,$3: $got"
+}
+expect_pixel "background" 5 5 111B1E
+expect_pixel "background" 830 690 111B1E
+expect_pixel "graph panel" 782 165 1D2B2C
+expect_pixel "PUMP curve near its top" 782 185 B4F76C
+expect_pixel "footer divider" 400 638 334440
+expect_pixel "logo plate" 670 50 E6EDDF
+
+# One play line, one pixel wide, somewhere in the graph's plot area (where depends on the audio).
+row=$(convert "$shot" -crop "606x1+$((ex + 194))+$((ey + 270))" +repage -fill black +opaque '#EDF5EE' \
+  -fill white -opaque '#EDF5EE' -format '%[fx:round(mean*w)]' info:)
+echo "play line pixels in a row of the plot area: $row"
+[ "$row" -eq 1 ] || { echo "expected exactly one play line"; exit 1; }
+
 # Quit as the desktop would (SIGINT ends a JUCE application through its quit path).
 kill -INT "$app_pid"
 for _ in $(seq 100); do
