@@ -4,35 +4,8 @@ using namespace tavro::test;
 
 namespace
 {
-/** The editor in a real window: JUCE gives components accessibility handlers only while they
-    are inside one, as a screen reader finds them. */
-struct EditorOnScreen : ::testing::Test
+struct EditorOnScreen : OnScreenFixture
 {
-    void SetUp() override
-    {
-        TAVRO_REQUIRE_DISPLAY();
-        editor.reset (processor.createEditor());
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-    }
-
-    void TearDown() override
-    {
-        if (editor != nullptr)
-            editor->removeFromDesktop();
-        editor.reset();
-    }
-
-    juce::AccessibilityHandler& handlerOf (const juce::String& title)
-    {
-        auto* component = findByTitle (*editor, title);
-        if (component == nullptr || component->getAccessibilityHandler() == nullptr)
-            throw std::runtime_error ("no accessible control titled " + title.toStdString());
-        return *component->getAccessibilityHandler();
-    }
-
-    TavroProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
 struct AccessibleControl

@@ -63,6 +63,16 @@ T* findByTitle (juce::Component& parent, const juce::String& title)
     return nullptr;
 }
 
+/** As findByTitle, for a control that must be there. */
+template <typename T = juce::Component>
+T& requireByTitle (juce::Component& parent, const juce::String& title)
+{
+    auto* found = findByTitle<T> (parent, title);
+    if (found == nullptr)
+        throw std::runtime_error ("no control titled " + title.toStdString());
+    return *found;
+}
+
 /** The direct child of parent that is a label with this text. */
 inline juce::Label* findLabel (juce::Component& parent, const juce::String& text)
 {
@@ -167,10 +177,7 @@ struct EditorFixture : ::testing::Test
     template <typename T = juce::Component>
     T& control (const juce::String& title)
     {
-        auto* found = findByTitle<T> (*editor, title);
-        if (found == nullptr)
-            throw std::runtime_error ("no control titled " + title.toStdString());
-        return *found;
+        return requireByTitle<T> (*editor, title);
     }
 
     TavroWaveEditor& waveEditor() { return *dynamic_cast<TavroWaveEditor*> (editor->findChildWithID ("waveEditor")); }
@@ -196,3 +203,37 @@ inline bool displayAvailable()
             GTEST_SKIP() << "needs an X display; CTest runs it on a private one as editor.on_private_display"; \
         }                                                                                                      \
     } while (false)
+
+namespace tavro::test
+{
+/** The editor in a real window, for what exists only on screen: JUCE gives components
+    accessibility handlers only inside a window, and file dialogs are windows of their own. */
+struct OnScreenFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        TAVRO_REQUIRE_DISPLAY();
+        editor.reset (processor.createEditor());
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        editor.reset();
+    }
+
+    juce::AccessibilityHandler& handlerOf (const juce::String& title)
+    {
+        auto* component = findByTitle (*editor, title);
+        if (component == nullptr || component->getAccessibilityHandler() == nullptr)
+            throw std::runtime_error ("no accessible control titled " + title.toStdString());
+        return *component->getAccessibilityHandler();
+    }
+
+    TavroProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+} // namespace tavro::test
