@@ -229,16 +229,55 @@ TEST (RenderTransport, CyclesSitOnTheHostGridOrRunFreeAtTheManualTempo)
     }
 }
 
-TEST_F (RenderFixture, BlockSizeChangesNothingBeyondRounding)
+TEST_F (RenderFixture, BlockSizeChangesNothingButWhereTheClockSnapsToTheHost)
 {
-    ASSERT_EQ (render ({ "--preset", "Stereo Pump Flow", "--block", "512" }).exitCode, 0);
-    const auto reference = rendered();
+    // Drop Pump with a filter sweep: a 1/4 cycle at 120 BPM lasts 22050 samples at 44.1 kHz,
+    // so the file holds one cycle start inside it.
+    const int cycle = 22050;
+    const std::vector<std::string> settings { "--preset", "1", "--set", "filter=0.5" };
 
-    for (const auto* block : { "1", "64", "1000", "65536" })
+    const auto renderWith = [&] (const char* block, bool free)
     {
-        SCOPED_TRACE (block);
-        const auto run = render ({ "--preset", "Stereo Pump Flow", "--block", block });
-        ASSERT_EQ (run.exitCode, 0) << run.err;
-        EXPECT_LT (largestDifference (rendered(), reference), 1.0e-5f);
+        auto options = settings;
+        options.insert (options.end(), { "--block", block });
+
+        if (free)
+            options.push_back ("--free");
+
+        const auto run = render (options);
+        EXPECT_EQ (run.exitCode, 0) << run.err;
+        return rendered();
+    };
+
+    for (const bool free : { true, false })
+    {
+        const auto reference = renderWith ("512", free);
+
+        for (const auto* block : { "1", "64", "1000", "65536" })
+        {
+            SCOPED_TRACE (std::string (free ? "free, block " : "locked, block ") + block);
+            const auto output = renderWith (block, free);
+
+            if (free)
+            {
+                EXPECT_EQ (largestDifference (output, reference), 0.0f);
+                continue;
+            }
+
+            // Locked, each block starts at the phase the host's position gives, while inside a
+            // block the phase is summed sample by sample; where a block starts right on a cycle
+            // start the two can put the wrap one sample apart. Elsewhere nothing differs.
+            const int afterWrap = 1323; // 30 ms: fifteen of the smoothers' time constants
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                for (int n = 0; n < output.getNumSamples(); ++n)
+                {
+                    const auto difference = std::abs (output.getSample (channel, n) - reference.getSample (channel, n));
+                    const bool nearWrap = n >= cycle - 1 && n < cycle + afterWrap;
+                    ASSERT_LT (difference, nearWrap ? 0.05f : 1.0e-5f) << "sample " << n;
+                }
+            }
+        }
     }
 }
