@@ -19,6 +19,13 @@ mkdir -p "$vst3_dir"
 rm -rf "$vst3_dir/Halvorn TAVRO.vst3"
 cp -R "$bundle" "$vst3_dir/"
 
+# The demo: a 128 BPM kick-and-chord loop rendered through the effect by the offline renderer,
+# with no display or sound card needed. Listen to the two files and look at the plot.
+renderer="$PWD/build/release/bin/tavro-render"
+demo="$PWD/build/release/demo"
+echo
+"$renderer" --demo "$demo" --overwrite
+
 cat <<MSG
 
 Halvorn TAVRO is built.
@@ -26,4 +33,8 @@ Halvorn TAVRO is built.
   installed to:  $vst3_dir/Halvorn TAVRO.vst3  (rescan plug-ins in your DAW)
   standalone:    "$standalone"
                  start it from a desktop session; pick your audio device under Options.
+  renderer:      $renderer  (the effect on audio files: --help)
+  demo:          $demo/tavro-demo-dry.wav  (the dry loop)
+                 $demo/tavro-demo-processed.wav  (through Drop Pump)
+                 $demo/tavro-demo-plot.png  (what the effect did)
 MSG
