@@ -12,8 +12,8 @@ namespace tavro
 {
 namespace
 {
-    /** Samples per pass. The curve pass and the audio pass each walk this many samples before
-        the next begins, so the smoothed curve values travel between them in a small stack array. */
+    /** Samples whose control values are worked out together, ahead of their audio. Two chunks
+        live on the stack during a block. */
     constexpr int chunkSize = 64;
 
     constexpr double lowestLockTolerance = 0.0001;  // beats
@@ -69,21 +69,21 @@ namespace
         return { s, out };
     }
 
-    /** Everything the audio of one chunk needs, worked out ahead of it. */
+    /** Everything the audio of up to chunkSize samples needs, worked out ahead of it. */
     struct Chunk
     {
         int start = 0, size = 0;
-        double positions[chunkSize];
-        float curve[chunkSize]; // the curve value at each position
+        double positions[chunkSize]; // cycle positions, 0 to 1
+        float curve[chunkSize];      // the curve value at each position
         float smoothedCurve[chunkSize];
-        float cutoff[chunkSize];      // Hz, after the limits
+        float cutoff[chunkSize];      // Hz, within the limits
         float coefficient[chunkSize]; // of the low-pass
-        float moving[6][chunkSize];
+        float moving[6][chunkSize];   // parameter smoothers that have not settled
         Track volume {}, pan {}, depth {}, cutoffHz {}, mix {}, filterMix {};
     };
 
-    /** The curve smoother, one step; while the curve stays on a value at which the smoother
-        rests, the step is skipped: it would give back the same value. */
+    /** The curve smoother. While the curve stays on a value at which the smoother rests, the
+        step is skipped: it would give back the same value. */
     struct CurveSmoother
     {
         float value;
@@ -103,7 +103,7 @@ namespace
         }
     };
 
-    /** Gain, filter, balance and blend of one sample. */
+    /** Gain, filter, balance and blend, one sample at a time, carrying the filter states. */
     template <bool stereo>
     struct AudioStep
     {
@@ -137,6 +137,192 @@ namespace
             }
         }
     };
+
+    /** Works out a block's control values chunk by chunk: positions, curve values and
+        parameter smoothers first, then (after the curve smoother) the filter coefficients. */
+    class ChunkPlanner
+    {
+    public:
+        ChunkPlanner (ModulationEngine& e, const BlockSettings& s, double cycleIncrement, int blockSize) noexcept
+            : engine (e)
+            , settings (s)
+            , increment (cycleIncrement)
+            , numSamples (blockSize)
+        {
+        }
+
+        /** Positions, curve values and parameter smoothers of the chunk from start on. */
+        void begin (Chunk& c, int start) noexcept
+        {
+            c.start = start;
+            c.size = std::min (chunkSize, numSamples - start);
+
+            auto position = engine.phase;
+            for (int i = 0; i < c.size; ++i)
+            {
+                c.positions[i] = formulas::fractionalPart (position);
+                position = formulas::fractionalPart (position + increment);
+            }
+            engine.phase = position;
+
+            fillCurve (c);
+
+            c.volume = smoothPass (engine.smoothVolume, settings.volume, k, c.moving[0], c.size);
+            c.pan = smoothPass (engine.smoothPan, settings.pan, k, c.moving[1], c.size);
+            c.depth = smoothPass (engine.smoothFilter, settings.filter, k, c.moving[2], c.size);
+            c.cutoffHz = smoothPass (engine.smoothCutoff, settings.cutoff, k, c.moving[3], c.size);
+            c.mix = smoothPass (engine.smoothMix, settings.mix, k, c.moving[4], c.size);
+            c.filterMix = smoothPass (engine.smoothFilterMix, filterMixTarget, k, c.moving[5], c.size);
+        }
+
+        /** The low-pass coefficients, once the smoothed curve is known. Each transcendental has
+            a loop of its own, so that the processor overlaps consecutive samples; a value whose
+            input repeats the previous sample's is not computed again. */
+        void finish (Chunk& c) const noexcept
+        {
+            auto lastExponent = std::numeric_limits<float>::quiet_NaN();
+            auto lastPower = 1.0f;
+
+            for (int i = 0; i < c.size; ++i)
+            {
+                const auto exponent = c.depth[i] * filterOctaves * (1.0f - c.smoothedCurve[i]);
+
+                if (! (exponent == lastExponent))
+                {
+                    lastExponent = exponent;
+                    lastPower = std::exp2f (exponent);
+                }
+
+                auto fc = c.cutoffHz[i] * lastPower;
+                fc = std::max (fc, lowestCutoff);
+                c.cutoff[i] = std::min (fc, ceiling);
+            }
+
+            auto lastCutoff = std::numeric_limits<float>::quiet_NaN();
+            auto lastCoefficient = 0.0f;
+
+            for (int i = 0; i < c.size; ++i)
+            {
+                const auto fc = c.cutoff[i];
+
+                if (! (fc == lastCutoff))
+                {
+                    lastCutoff = fc;
+                    lastCoefficient = (float) (1.0 - std::exp (-formulas::twoPi * (double) fc / sampleRate));
+                }
+
+                c.coefficient[i] = lastCoefficient;
+            }
+        }
+
+    private:
+        void fillCurve (Chunk& c) const noexcept
+        {
+            const auto fill = [&c] (auto curveAt)
+            {
+                for (int i = 0; i < c.size; ++i)
+                    c.curve[i] = curveAt (c.positions[i]);
+            };
+
+            if (settings.custom > 0.5f)
+            {
+                const auto& points = settings.curve;
+                fill ([&points] (double f)
+                      { return formulas::curve (points, f); });
+                return;
+            }
+
+            switch (choiceIndex (settings.shape, (int) sampleAndHoldShape))
+            {
+                case pumpShape:
+                    fill (formulas::pump);
+                    break;
+                case sineShape:
+                    fill (formulas::sine);
+                    break;
+                case squareShape:
+                    fill (formulas::square);
+                    break;
+                case gateShape:
+                    fill (formulas::gate);
+                    break;
+                case tranceShape:
+                    fill (formulas::trance);
+                    break;
+                default:
+                    fill (formulas::sampleAndHold);
+                    break;
+            }
+        }
+
+        ModulationEngine& engine;
+        const BlockSettings& settings;
+        const double increment;
+        const int numSamples;
+        const float k = engine.smoothCoeff;
+        const float filterMixTarget = (settings.filter > 0.0f || settings.cutoff < 20000.0f) ? 1.0f : 0.0f;
+        const float ceiling = (float) (0.45 * engine.sampleRate);
+        const double sampleRate = engine.sampleRate;
+    };
+
+    /** The chain over a whole block. Work that does not depend on the audio is done ahead, a
+        chunk at a time; the curve smoother of the next chunk then runs in the same loop as the
+        audio of the current one, two independent recurrences that the processor overlaps. */
+    template <bool stereo>
+    void runChain (ModulationEngine& engine, const BlockSettings& settings, double increment,
+                   float* left, float* right, int numSamples) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+
+        ChunkPlanner planner (engine, settings, increment, numSamples);
+        CurveSmoother curveSmoother { engine.smoothCurve, engine.smoothCoeff };
+        AudioStep<stereo> audio { engine.lowpassStateL, engine.lowpassStateR };
+
+        Chunk chunks[2];
+        auto* next = &chunks[0];
+        auto* current = &chunks[1];
+
+        planner.begin (*next, 0);
+        for (int i = 0; i < next->size; ++i)
+            next->smoothedCurve[i] = curveSmoother.step (next->curve[i]);
+        planner.finish (*next);
+
+        for (;;)
+        {
+            std::swap (next, current);
+            auto* l = left + current->start;
+            auto* r = stereo ? right + current->start : nullptr;
+            const auto nextStart = current->start + current->size;
+
+            if (nextStart >= numSamples)
+            {
+                for (int i = 0; i < current->size; ++i)
+                    audio.run (*current, i, l, r);
+                break;
+            }
+
+            planner.begin (*next, nextStart);
+
+            const auto both = std::min (current->size, next->size);
+            int i = 0;
+            for (; i < both; ++i)
+            {
+                next->smoothedCurve[i] = curveSmoother.step (next->curve[i]);
+                audio.run (*current, i, l, r);
+            }
+            for (int j = i; j < next->size; ++j)
+                next->smoothedCurve[j] = curveSmoother.step (next->curve[j]);
+            for (; i < current->size; ++i)
+                audio.run (*current, i, l, r);
+
+            planner.finish (*next);
+        }
+
+        engine.smoothCurve = curveSmoother.value;
+        engine.lowpassStateL = audio.lpL;
+        engine.lowpassStateR = audio.lpR;
+    }
 } // namespace
 
 void ModulationEngine::prepare (double newSampleRate) noexcept
@@ -213,13 +399,16 @@ ClockReport ModulationEngine::process (const BlockSettings& settings, const Host
                                        float* left, float* right, int numSamples) noexcept
 {
     const auto clock = startClock (settings, transport, numSamples);
-    const auto shapeIndex = choiceIndex (settings.shape, (int) sampleAndHoldShape);
 
     if (right != nullptr)
-        runBlock<true> (settings, shapeIndex, clock.increment, left, right, numSamples);
+        runChain<true> (*this, settings, clock.increment, left, right, numSamples);
     else
-        runBlock<false> (settings, shapeIndex, clock.increment, left, right, numSamples);
+        runChain<false> (*this, settings, clock.increment, left, nullptr, numSamples);
 
+    // A non-finite input sample leaves a non-finite filter state behind, and the state reaches
+    // the output even while the filter is out of the path (its blend weight is then 0, and
+    // 0 times NaN is NaN). Finite input always leaves finite states, so this changes nothing
+    // else; after a bad sample the output is clean again from the next block on.
     if (! std::isfinite (lowpassStateL))
         lowpassStateL = 0.0f;
     if (! std::isfinite (lowpassStateR))
@@ -228,171 +417,4 @@ ClockReport ModulationEngine::process (const BlockSettings& settings, const Host
     return { (float) phase, (float) clock.bpm, clock.locked };
 }
 
-template <bool stereo>
-void ModulationEngine::runBlock (const BlockSettings& settings, int shapeIndex, double increment,
-                                 float* left, float* right, int numSamples) noexcept
-{
-    if (numSamples <= 0)
-        return;
-
-    const auto k = smoothCoeff;
-    const auto filterMixTarget = (settings.filter > 0.0f || settings.cutoff < 20000.0f) ? 1.0f : 0.0f;
-    const auto ceiling = (float) (0.45 * sampleRate);
-    const auto rate = sampleRate;
-
-    // Stage 1: positions and curve values.
-    const auto positionsAndCurve = [&] (Chunk& c)
-    {
-        auto ph = phase;
-        for (int i = 0; i < c.size; ++i)
-        {
-            c.positions[i] = formulas::fractionalPart (ph);
-            ph = formulas::fractionalPart (ph + increment);
-        }
-        phase = ph;
-
-        const auto fill = [&c] (auto curveAt)
-        {
-            for (int i = 0; i < c.size; ++i)
-                c.curve[i] = curveAt (c.positions[i]);
-        };
-
-        if (settings.custom > 0.5f)
-        {
-            const auto& points = settings.curve;
-            fill ([&points] (double f)
-                  { return formulas::curve (points, f); });
-        }
-        else
-        {
-            switch (shapeIndex)
-            {
-                case pumpShape:
-                    fill (formulas::pump);
-                    break;
-                case sineShape:
-                    fill (formulas::sine);
-                    break;
-                case squareShape:
-                    fill (formulas::square);
-                    break;
-                case gateShape:
-                    fill (formulas::gate);
-                    break;
-                case tranceShape:
-                    fill (formulas::trance);
-                    break;
-                default:
-                    fill (formulas::sampleAndHold);
-                    break;
-            }
-        }
-    };
-
-    // Stage 2 (parameter part): the other smoothers, each on its own.
-    const auto parameterSmoothers = [&] (Chunk& c)
-    {
-        c.volume = smoothPass (smoothVolume, settings.volume, k, c.moving[0], c.size);
-        c.pan = smoothPass (smoothPan, settings.pan, k, c.moving[1], c.size);
-        c.depth = smoothPass (smoothFilter, settings.filter, k, c.moving[2], c.size);
-        c.cutoffHz = smoothPass (smoothCutoff, settings.cutoff, k, c.moving[3], c.size);
-        c.mix = smoothPass (smoothMix, settings.mix, k, c.moving[4], c.size);
-        c.filterMix = smoothPass (smoothFilterMix, filterMixTarget, k, c.moving[5], c.size);
-    };
-
-    // Stage 3: the low-pass coefficients, each transcendental in its own loop.
-    const auto coefficients = [&] (Chunk& c)
-    {
-        auto lastExponent = std::numeric_limits<float>::quiet_NaN();
-        auto lastPower = 1.0f;
-
-        for (int i = 0; i < c.size; ++i)
-        {
-            const auto exponent = c.depth[i] * filterOctaves * (1.0f - c.smoothedCurve[i]);
-
-            if (! (exponent == lastExponent))
-            {
-                lastExponent = exponent;
-                lastPower = std::exp2f (exponent);
-            }
-
-            auto fc = c.cutoffHz[i] * lastPower;
-            fc = std::max (fc, lowestCutoff);
-            c.cutoff[i] = std::min (fc, ceiling);
-        }
-
-        auto lastCutoff = std::numeric_limits<float>::quiet_NaN();
-        auto lastCoefficient = 0.0f;
-
-        for (int i = 0; i < c.size; ++i)
-        {
-            const auto fc = c.cutoff[i];
-
-            if (! (fc == lastCutoff))
-            {
-                lastCutoff = fc;
-                lastCoefficient = (float) (1.0 - std::exp (-formulas::twoPi * (double) fc / rate));
-            }
-
-            c.coefficient[i] = lastCoefficient;
-        }
-    };
-
-    CurveSmoother curveSmoother { smoothCurve, k };
-    AudioStep<stereo> audio { lowpassStateL, lowpassStateR };
-
-    Chunk chunks[2];
-    auto* next = &chunks[0];
-    auto* current = &chunks[1];
-
-    const auto prepareChunk = [&] (Chunk& c, int start)
-    {
-        c.start = start;
-        c.size = std::min (chunkSize, numSamples - start);
-        positionsAndCurve (c);
-        parameterSmoothers (c);
-    };
-
-    prepareChunk (*next, 0);
-    for (int i = 0; i < next->size; ++i)
-        next->smoothedCurve[i] = curveSmoother.step (next->curve[i]);
-    coefficients (*next);
-
-    for (;;)
-    {
-        std::swap (next, current);
-        auto* l = left + current->start;
-        auto* r = stereo ? right + current->start : nullptr;
-        const auto nextStart = current->start + current->size;
-
-        if (nextStart >= numSamples)
-        {
-            for (int i = 0; i < current->size; ++i)
-                audio.run (*current, i, l, r);
-            break;
-        }
-
-        prepareChunk (*next, nextStart);
-
-        // The curve smoother of the next chunk and the audio of this one: two independent
-        // recurrences in one loop, so that the processor overlaps them.
-        const auto both = std::min (current->size, next->size);
-        int i = 0;
-        for (; i < both; ++i)
-        {
-            next->smoothedCurve[i] = curveSmoother.step (next->curve[i]);
-            audio.run (*current, i, l, r);
-        }
-        for (int j = i; j < next->size; ++j)
-            next->smoothedCurve[j] = curveSmoother.step (next->curve[j]);
-        for (; i < current->size; ++i)
-            audio.run (*current, i, l, r);
-
-        coefficients (*next);
-    }
-
-    smoothCurve = curveSmoother.value;
-    lowpassStateL = audio.lpL;
-    lowpassStateR = audio.lpR;
-}
 } // namespace tavro

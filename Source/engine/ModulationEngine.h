@@ -58,8 +58,5 @@ struct ModulationEngine
 
 private:
     ClockBlock startClock (const BlockSettings&, const HostPosition&, int numSamples) noexcept;
-    template <bool stereo>
-    void runBlock (const BlockSettings&, int shapeIndex, double increment,
-                   float* left, float* right, int numSamples) noexcept;
 };
 } // namespace tavro
