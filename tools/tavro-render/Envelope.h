@@ -6,9 +6,10 @@
 
 namespace tavro::render
 {
-/** The peak envelopes of the input and the output over the first samples of a render, reduced
-    to a fixed number of columns as they arrive: column c holds the largest magnitude, over all
-    channels, of the samples [c * length / columns, (c + 1) * length / columns). */
+/** The envelopes of the input and the output over the first samples of a render, reduced to a
+    fixed number of columns as they arrive. Column c covers the samples
+    [c * length / columns, (c + 1) * length / columns) of every channel and holds their peak
+    (largest magnitude) and their RMS level. */
 class EnvelopeRecorder
 {
 public:
@@ -17,14 +18,25 @@ public:
     /** Adds one block of the render, the samples before and after processing. */
     void add (const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& wet, juce::int64 start);
 
-    const std::vector<float>& input() const noexcept { return inputPeaks; }
-    const std::vector<float>& output() const noexcept { return outputPeaks; }
+    const std::vector<float>& inputPeaks() const noexcept { return input.peaks; }
+    const std::vector<float>& outputPeaks() const noexcept { return output.peaks; }
+    std::vector<float> inputLevels() const { return input.levels(); }
+    std::vector<float> outputLevels() const { return output.levels(); }
 
 private:
-    static void addPeaks (std::vector<float>& peaks, const juce::AudioBuffer<float>& buffer, int offset, int length, int column);
+    struct Columns
+    {
+        explicit Columns (size_t count);
+        void add (const juce::AudioBuffer<float>& buffer, int offset, int count, size_t column);
+        std::vector<float> levels() const;
+
+        std::vector<float> peaks;
+        std::vector<double> sumsOfSquares;
+        std::vector<juce::int64> counts;
+    };
 
     juce::int64 length;
-    std::vector<float> inputPeaks;
-    std::vector<float> outputPeaks;
+    size_t columns;
+    Columns input, output;
 };
 } // namespace tavro::render

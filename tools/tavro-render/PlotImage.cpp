@@ -106,7 +106,7 @@ namespace
 
         float loudest = 0.0f;
 
-        for (const auto* peaks : { &data.inputEnvelope, &data.outputEnvelope })
+        for (const auto* peaks : { &data.inputPeaks, &data.outputPeaks })
             for (auto peak : *peaks)
                 loudest = juce::jmax (loudest, peak);
 
@@ -133,10 +133,13 @@ namespace
         g.setColour (Palette::rule);
         g.drawHorizontalLine (juce::roundToInt (area.getCentreY()), area.getX(), area.getRight());
 
-        g.setColour (Palette::textMuted.withAlpha (0.55f));
-        g.fillPath (mirroredEnvelope (data.inputEnvelope, area, scale));
-        g.setColour (Palette::accent.withAlpha (0.92f));
-        g.fillPath (mirroredEnvelope (data.outputEnvelope, area, scale));
+        // Peaks light, the RMS level of the result solid, as a DAW draws a waveform.
+        g.setColour (Palette::textMuted.withAlpha (0.45f));
+        g.fillPath (mirroredEnvelope (data.inputPeaks, area, scale));
+        g.setColour (Palette::accent.withAlpha (0.45f));
+        g.fillPath (mirroredEnvelope (data.outputPeaks, area, scale));
+        g.setColour (Palette::accent);
+        g.fillPath (mirroredEnvelope (data.outputLevels, area, scale));
 
         g.setColour (Palette::textMuted);
         g.drawText (juce::String (data.windowSeconds, 2) + " s", juce::Rectangle<float> (area.getRight() - 120.0f, area.getBottom() + 4.0f, 120.0f, 16.0f),

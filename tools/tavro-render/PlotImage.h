@@ -11,10 +11,11 @@ namespace tavro::render
 /** Everything the render plot shows, gathered by the program; drawing it needs nothing else. */
 struct PlotData
 {
-    std::vector<float> inputEnvelope;  // peak per column over the window, before processing
-    std::vector<float> outputEnvelope; // the same after processing
-    double windowSeconds = 0.0;        // length of the window the envelopes cover
-    std::vector<double> cycleStarts;   // cycle starts inside the window, as fractions of it
+    std::vector<float> inputPeaks;   // peak per column over the window, before processing
+    std::vector<float> outputPeaks;  // the same after processing
+    std::vector<float> outputLevels; // RMS level per column after processing
+    double windowSeconds = 0.0;      // length of the window the envelopes cover
+    std::vector<double> cycleStarts; // cycle starts inside the window, as fractions of it
 
     std::vector<float> curve;                // the driving curve over one cycle, evenly spaced
     std::vector<MovementTrace::Point> cycle; // measured gain over one cycle

@@ -421,8 +421,9 @@ namespace
                                           const RenderSummary& summary)
         {
             PlotData data;
-            data.inputEnvelope = envelopes.input();
-            data.outputEnvelope = envelopes.output();
+            data.inputPeaks = envelopes.inputPeaks();
+            data.outputPeaks = envelopes.outputPeaks();
+            data.outputLevels = envelopes.outputLevels();
             data.windowSeconds = (double) trace.windowLength / summary.sampleRate;
             data.curve = sampleDrivingCurve (processor, 513);
             data.cycle = trace.cycle;
