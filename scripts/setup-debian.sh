@@ -20,6 +20,11 @@ packages=(
   fonts-league-spartan
   # reading the built binaries
   binutils file
+  # Windows: the mingw-w64 cross compilers (posix threads), zlib for mingw, Debian's source
+  # packages of libpng and libjpeg-turbo unpacked (dpkg-dev), Wine to run the tests, the zip
+  # archive for Windows users
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  libz-mingw-w64-dev dpkg-dev wine wine64 zip unzip
 )
 
 sudo_cmd=()

@@ -24,3 +24,11 @@ if [ "${TAVRO_SKIP_SANITIZERS:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset sanitizers --parallel "$jobs"
 fi
+
+# ---------------------------------------------------------------------------------------------
+# Windows: the deliverables cross-built for Windows x86-64 and tested under Wine, against the
+# release build's reference render (scripts/windows-test.sh).
+if [ "${TAVRO_SKIP_WINDOWS:-0}" != 1 ]; then
+  echo "== windows"
+  TAVRO_LINUX_BUILD=build/release bash scripts/windows-test.sh
+fi

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the Windows x86-64 deliverables (cross-built with mingw-w64, preset windows-release)
+# and puts them, with an install note and the licence, into one zip archive for a Windows user:
+#   build/windows-release/Halvorn-TAVRO-<version>-windows-x64.zip
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=${TAVRO_JOBS:-$(nproc)}
+
+bash scripts/setup-debian.sh
+cmake --preset windows-release
+cmake --build --preset windows-release --parallel "$jobs" --target Tavro_VST3 Tavro_Standalone
+
+version=$(awk '$1 == "VERSION" { print $2; exit }' CMakeLists.txt)
+artefacts="build/windows-release/Tavro_artefacts/Release"
+name="Halvorn-TAVRO-$version-windows-x64"
+stage="build/windows-release/package/$name"
+zip_file="$PWD/build/windows-release/$name.zip"
+
+rm -rf "$stage" "$zip_file"
+mkdir -p "$stage"
+cp -R "$artefacts/VST3/Halvorn TAVRO.vst3" "$stage/"
+cp "$artefacts/Standalone/Halvorn TAVRO.exe" "$stage/"
+sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+sed 's/$/\r/' >"$stage/INSTALL.txt" <<NOTE
+Halvorn TAVRO $version for Windows (64-bit)
+===========================================
+
+TAVRO is a tempo-synced movement effect: it ducks the volume in rhythm, swings the signal
+between left and right and sweeps a low-pass filter, all locked to your DAW's tempo.
+Nothing else needs to be installed: both files run on any 64-bit Windows.
+
+VST3 plug-in
+  1. Copy the whole folder "Halvorn TAVRO.vst3" into
+         C:\\Program Files\\Common Files\\VST3
+     (Windows asks for administrator rights).
+  2. Start your DAW and let it rescan its plug-ins.
+  3. Insert "Halvorn TAVRO" by Halvorn (category Fx / Modulation) on a track or bus and press
+     play: with HOST SYNC on, the movement follows your project's tempo and bar lines.
+
+Standalone application
+  "Halvorn TAVRO.exe" runs on its own; keep it in any folder you like and start it from there.
+  Choose the audio input and output under Options > Audio/MIDI Settings... The input starts
+  muted, to avoid feedback, until you unmute it there. The application remembers its device
+  and the effect's settings in %APPDATA%\\Halvorn TAVRO\\Halvorn TAVRO.settings.
+
+Removing
+  Delete "Halvorn TAVRO.vst3" from the VST3 folder and "Halvorn TAVRO.exe" wherever you put it.
+
+TAVRO is free software under the GNU General Public License, version 3 or later (LICENSE.txt).
+NOTE
+
+(cd "$(dirname "$stage")" && zip -q -r -X "$zip_file" "$name")
+echo
+echo "Windows package: $zip_file"
+unzip -l "$zip_file"

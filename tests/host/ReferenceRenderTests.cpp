@@ -1,0 +1,116 @@
+// The same setting and transport must sound the same from every build of the plug-in. The Linux
+// build's host writes its output as a reference render; the Windows build's host, loading the
+// Windows DLL under Wine, compares its own output with it.
+//
+// The build defines where (tests/host/CMakeLists.txt):
+//   TAVRO_REFERENCE_RENDER_OUT  file to write this build's render to (raw little-endian float32,
+//                               channel after channel)
+//   TAVRO_REFERENCE_RENDER_IN   a reference render to compare with
+#include "TestHost.h"
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int channels = 2;
+constexpr int blockSize = 441; // not a power of two, as hosts may use
+constexpr int numSamples = 3 * 44100;
+
+// Two exponentials of different C libraries may differ in the last bit, and the effect's
+// smoothers and filter carry such a difference on; more than this is a real divergence.
+constexpr float tolerance = 1.0e-5f;
+
+/** Every movement deep enough to show, a dotted rate with a speed multiplier, a lowered cutoff and
+    some dry signal, following a host transport that starts mid-bar. */
+juce::AudioBuffer<float> renderFixedSetting()
+{
+    auto instance = test_host::load (sampleRate, blockSize);
+    if (instance == nullptr)
+        return {};
+
+    const auto& params = instance->getParameters();
+    const std::pair<int, float> settings[] = {
+        { 0, 0.2f },        // shape: SINE
+        { 1, 6.0f / 7.0f }, // rate: 1/8 D
+        { 2, 0.9f },        // volume
+        { 3, 0.7f },        // pan
+        { 4, 0.6f },        // filter
+        { 5, 0.55f },       // cutoff
+        { 6, 0.85f },       // mix
+        { 7, 1.0f },        // host sync on
+        { 9, 0.6f },        // speed
+    };
+    for (const auto& [index, value] : settings)
+        params[index]->setValueNotifyingHost (value);
+
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    test_host::FakePlayHead playHead;
+    playHead.bpm = 126.0;
+    playHead.ppq = 2.75;
+    playHead.playing = true;
+
+    auto buffer = test_host::noise (channels, numSamples, 11);
+    test_host::process (*instance, buffer, blockSize, &playHead);
+    instance->releaseResources();
+    return buffer;
+}
+
+#ifdef TAVRO_REFERENCE_RENDER_OUT
+const juce::String outPath (TAVRO_REFERENCE_RENDER_OUT);
+#else
+const juce::String outPath;
+#endif
+#ifdef TAVRO_REFERENCE_RENDER_IN
+const juce::String inPath (TAVRO_REFERENCE_RENDER_IN);
+#else
+const juce::String inPath;
+#endif
+} // namespace
+
+TEST (ReferenceRender, FixedSettingAndPlayHeadMatchTheReference)
+{
+    const auto output = renderFixedSetting();
+    ASSERT_EQ (output.getNumChannels(), channels);
+    ASSERT_EQ (output.getNumSamples(), numSamples);
+
+    ASSERT_TRUE (outPath.isNotEmpty() || inPath.isNotEmpty()) << "the build names no reference render to write or compare";
+
+    if (outPath.isNotEmpty())
+    {
+        const juce::File file (outPath);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk()) << outPath;
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                ASSERT_TRUE (stream.writeFloat (output.getSample (c, i)));
+    }
+
+    if (inPath.isNotEmpty())
+    {
+        juce::MemoryBlock reference;
+        ASSERT_TRUE (juce::File (inPath).loadFileAsData (reference)) << "no reference render at " << inPath;
+        ASSERT_EQ (reference.getSize(), sizeof (float) * (size_t) (channels * numSamples)) << inPath;
+
+        juce::MemoryInputStream stream (reference, false);
+        float largest = 0.0f;
+        int differing = 0;
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto expected = stream.readFloat();
+                const auto actual = output.getSample (c, i);
+                ASSERT_TRUE (std::isfinite (actual)) << "channel " << c << " sample " << i;
+                const auto difference = std::abs (actual - expected);
+                largest = std::max (largest, difference);
+                differing += difference > 0.0f ? 1 : 0;
+                ASSERT_LE (difference, tolerance) << "channel " << c << " sample " << i << ": " << actual << " against " << expected;
+            }
+
+        std::cout << "largest difference from the reference: " << largest << " (" << differing << " of "
+                  << channels * numSamples << " samples differ)" << std::endl;
+        RecordProperty ("largest_difference", juce::String (largest, 9).toStdString());
+        RecordProperty ("differing_samples", differing);
+    }
+}
