@@ -49,7 +49,7 @@ juce::AudioBuffer<float> renderFixedSetting()
     playHead.ppq = 2.75;
     playHead.playing = true;
 
-    auto buffer = test_host::noise (channels, numSamples, 11);
+    auto buffer = test_host::noise (channels, numSamples, 11); // as the test below compares
     test_host::process (*instance, buffer, blockSize, &playHead);
     instance->releaseResources();
     return buffer;
@@ -72,6 +72,15 @@ TEST (ReferenceRender, FixedSettingAndPlayHeadMatchTheReference)
     const auto output = renderFixedSetting();
     ASSERT_EQ (output.getNumChannels(), channels);
     ASSERT_EQ (output.getNumSamples(), numSamples);
+
+    // The setting moves the signal a long way from the dry input: the comparison below is one of
+    // the effect's work, not of audio passed through.
+    const auto input = test_host::noise (channels, numSamples, 11);
+    float largestChange = 0.0f;
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            largestChange = std::max (largestChange, std::abs (output.getSample (c, i) - input.getSample (c, i)));
+    ASSERT_GT (largestChange, 0.1f);
 
     ASSERT_TRUE (outPath.isNotEmpty() || inPath.isNotEmpty()) << "the build names no reference render to write or compare";
 
