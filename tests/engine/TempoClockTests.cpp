@@ -173,26 +173,41 @@ TEST_F (ClockTest, ALoopOrASeekSnapsBackToTheGrid)
     EXPECT_EQ (phase(), 0.75);
 }
 
-TEST_F (ClockTest, RateChangeWhileLockedKeepsThePhase)
+TEST_F (ClockTest, RateOrSpeedChangeWhileLockedKeepsThePhase)
 {
-    // The first block ends exactly where the second begins: 10.3 quarter notes.
-    head.ppq = 10.3 - 512 * 120.0 / (60.0 * rate);
-    run (512);
-    ASSERT_NEAR (*head.ppq, 10.3, 1.0e-12);
-    ASSERT_NEAR (phase(), 0.3, 1.0e-9);
+    struct Change
+    {
+        const char* name;
+        const char* id;
+        float value; // halves the cycle: 1 beat becomes 0.5
+    };
+    const Change changes[] = { { "rate 1/4 to 1/8", "rate", 3.0f }, { "speed 1 to 2", "speed", 2.0f } };
 
-    set ("rate", 3.0f); // "1/8"
-    run (512);
+    for (const auto& change : changes)
+    {
+        set ("rate", 2.0f);
+        set ("speed", 1.0f);
+        processor.prepareToPlay (rate, 512);
 
-    // The block started at 0.3 (not at frac (10.3 / 0.5) = 0.6) and ran twice as fast.
-    EXPECT_NEAR (processor.engine.syncOffset, 0.7, 1.0e-9);
-    EXPECT_NEAR (phase(), 0.3 + 512.0 / 12000.0, 1.0e-9);
+        // The first block ends exactly where the second begins: 10.3 quarter notes.
+        head.ppq = 10.3 - 512 * 120.0 / (60.0 * rate);
+        run (512);
+        ASSERT_NEAR (*head.ppq, 10.3, 1.0e-12);
+        ASSERT_NEAR (phase(), 0.3, 1.0e-9);
 
-    // The next block follows the host again, with the offset kept.
-    const auto ppq = *head.ppq;
-    run (0);
-    EXPECT_NEAR (phase(), frac (0.7 + ppq / 0.5), 1.0e-9);
-    EXPECT_NEAR (processor.engine.syncOffset, 0.7, 1.0e-9);
+        set (change.id, change.value);
+        run (512);
+
+        // The block started at 0.3 (not at frac (10.3 / 0.5) = 0.6) and ran twice as fast.
+        EXPECT_NEAR (processor.engine.syncOffset, 0.7, 1.0e-9) << change.name;
+        EXPECT_NEAR (phase(), 0.3 + 512.0 / 12000.0, 1.0e-9) << change.name;
+
+        // The next block follows the host again, with the offset kept.
+        const auto ppq = *head.ppq;
+        run (0);
+        EXPECT_NEAR (phase(), frac (0.7 + ppq / 0.5), 1.0e-9) << change.name;
+        EXPECT_NEAR (processor.engine.syncOffset, 0.7, 1.0e-9) << change.name;
+    }
 }
 
 TEST_F (ClockTest, SmallDeviationsKeepTheOffsetLargerOnesSnap)
