@@ -351,12 +351,12 @@ TEST_F (EditorWindow, DrawingClearsShapeButtonsAndPresetBoxOnceAtThePress)
     EXPECT_EQ (presetBox().getSelectedId(), 0);
     EXPECT_EQ (editor->getStatus(), "Custom curve / saved with your session. Use SAVE for a personal preset.");
 
-    // A preset picked in the middle of the stroke is not cleared again by the drag.
-    presetBox().setSelectedId (3, juce::sendNotificationSync);
-    const auto pickedStatus = editor->getStatus();
+    // What the press cleared is not cleared again by the drag that follows.
+    presetBox().setSelectedId (3, juce::dontSendNotification);
+    editor->handlePresetChoice (false, juce::File ("/nonexistent/tavro/preset.tavro"));
     graph.mouseDrag (mouseAt (graph, { 200.0f, 60.0f }));
     EXPECT_EQ (presetBox().getSelectedId(), 3);
-    EXPECT_EQ (editor->getStatus(), pickedStatus);
+    EXPECT_EQ (editor->getStatus(), "Preset could not be loaded");
     graph.mouseUp (mouseAt (graph, { 200.0f, 60.0f }, juce::ModifierKeys()));
 }
 
