@@ -131,9 +131,11 @@ ProgramRun runRender (const std::vector<std::string>& arguments, const juce::Fil
 }
 
 ScratchFolder::ScratchFolder()
-    : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavro-render-test", ""))
+    // Named by process and at random: CTest runs several test processes at once.
+    : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getChildFile ("tavro-render-test-" + juce::String (getpid()) + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
 {
-    root.createDirectory();
+    EXPECT_TRUE (root.createDirectory());
 }
 
 ScratchFolder::~ScratchFolder() { root.deleteRecursively(); }
