@@ -11,7 +11,7 @@ namespace
 {
     using Handler = std::function<juce::Result (CommandLine&, const juce::String& value)>;
 
-    struct OptionSpec
+    struct Option
     {
         const char* name;  // long form, with the leading "--"
         const char* alias; // short form or nullptr
@@ -37,9 +37,9 @@ namespace
         return (int) *number;
     }
 
-    const std::vector<OptionSpec>& optionSpecs()
+    const std::vector<Option>& knownOptions()
     {
-        static const std::vector<OptionSpec> specs {
+        static const std::vector<Option> options {
             { "--preset", nullptr, true, [] (CommandLine& o, const juce::String& v)
               {
                   o.preset = v.trim();
@@ -131,14 +131,14 @@ namespace
               { return flag (o.wantsVersion); } },
         };
 
-        return specs;
+        return options;
     }
 
-    const OptionSpec* findOption (const juce::String& name)
+    const Option* findOption (const juce::String& name)
     {
-        for (const auto& spec : optionSpecs())
-            if (name == spec.name || (spec.alias != nullptr && name == spec.alias))
-                return &spec;
+        for (const auto& option : knownOptions())
+            if (name == option.name || (option.alias != nullptr && name == option.alias))
+                return &option;
 
         return nullptr;
     }
@@ -240,28 +240,28 @@ juce::Result parseCommandLine (const juce::StringArray& arguments, CommandLine& 
 
         const bool hasInlineValue = argument.startsWith ("--") && argument.containsChar ('=');
         const auto name = hasInlineValue ? argument.upToFirstOccurrenceOf ("=", false, false) : argument;
-        const auto* spec = findOption (name);
+        const auto* option = findOption (name);
 
-        if (spec == nullptr)
+        if (option == nullptr)
             return fail ("unknown option '" + name + "' (see --help)");
 
         juce::String value;
 
-        if (spec->takesValue)
+        if (option->takesValue)
         {
             if (hasInlineValue)
                 value = argument.fromFirstOccurrenceOf ("=", false, false);
             else if (i + 1 < arguments.size())
                 value = arguments[++i];
             else
-                return fail (juce::String (spec->name) + " needs a value (see --help)");
+                return fail (juce::String (option->name) + " needs a value (see --help)");
         }
         else if (hasInlineValue)
         {
-            return fail (juce::String (spec->name) + " takes no value");
+            return fail (juce::String (option->name) + " takes no value");
         }
 
-        if (const auto outcome = spec->handle (options, value); outcome.failed())
+        if (const auto outcome = option->handle (options, value); outcome.failed())
             return outcome;
     }
 
