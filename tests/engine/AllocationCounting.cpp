@@ -28,7 +28,10 @@ inline void noteAllocation() noexcept
 } // namespace
 
 #if TAVRO_COUNT_WITH_SANITIZER_HOOK
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's hook interface (<sanitizer/allocator_interface.h>, which GCC does not
+// install); the runtime itself is linked by -fsanitize=address.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
 
 namespace
 {
