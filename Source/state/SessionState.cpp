@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace
 {
@@ -16,17 +17,37 @@ constexpr int maxStateBytes = 65536;
     stack of the thread that reads it. */
 constexpr int maxMarkupCount = 256;
 
-/** The number of '<' in the XML text of a blob, counted over exactly the bytes that JUCE's
-    getXmlFromBinary hands to its parser. */
-int markupCount (const void* data, int sizeInBytes)
+/** Whether JUCE's getXmlFromBinary can be trusted with a blob. Its parser has faults that a
+    state never needs to meet, so the text it would parse (the first min(N, size - 8) bytes after
+    the header) must keep to what a state's text is: UTF-8 (a lead byte before the terminating
+    zero makes the parser read past the end), no more markup than a state can hold (it recurses
+    once per nesting level), no processing instruction but the XML declaration at the start (one
+    between an element's children makes it loop for ever) and no "<!" other than a comment (a
+    document type may declare entities that expand into elements, without limit). */
+bool isSafeToParse (const void* data, int sizeInBytes)
 {
     if (sizeInBytes <= 8)
-        return 0;
+        return true; // refused by getXmlFromBinary before any parsing
 
     const auto* bytes = static_cast<const char*> (data);
     const auto declared = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
     const auto length = juce::jmin (sizeInBytes - 8, declared);
-    return length > 0 ? (int) std::count (bytes + 8, bytes + 8 + length, '<') : 0;
+
+    if (length <= 0)
+        return true; // likewise
+
+    const std::string_view text (bytes + 8, (size_t) length);
+
+    if (! juce::CharPointer_UTF8::isValidString (text.data(), length)
+        || std::count (text.begin(), text.end(), '<') > maxMarkupCount
+        || text.find ("<?", 1) != std::string_view::npos)
+        return false;
+
+    for (auto at = text.find ("<!"); at != std::string_view::npos; at = text.find ("<!", at + 2))
+        if (text.compare (at, 4, "<!--") != 0)
+            return false;
+
+    return true;
 }
 
 const juce::Identifier paramTag ("PARAM");
@@ -87,7 +108,7 @@ void TavroProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 bool TavroProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    if (sizeInBytes < 1 || sizeInBytes > maxStateBytes || markupCount (data, sizeInBytes) > maxMarkupCount)
+    if (sizeInBytes < 1 || sizeInBytes > maxStateBytes || ! isSafeToParse (data, sizeInBytes))
         return false;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -174,6 +174,32 @@ std::vector<BlobCase> blobCases()
         cases.push_back (accepted ("markup after the text", std::move (b), "mix", 0.71f));
     }
 
+    // Text that is not UTF-8. JUCE's parser would read past the end of the first two.
+    {
+        const auto text = xml (full).toStdString();
+        const auto cut = text.substr (0, text.find ("id=\"mix\"")) + "id=\"mix\" value=\"";
+        cases.push_back (refused ("lead byte before the end of the text", rawBlob (cut + "\xF0")));
+        cases.push_back (refused ("five-byte lead byte", rawBlob (cut + "\xF9\x05")));
+        cases.push_back (refused ("stray continuation bytes", rawBlob (text.substr (0, 60) + "\xBE\xBE" + text.substr (60))));
+        cases.push_back (accepted ("UTF-8 beyond ASCII in other attributes",
+                                   blob (xml (full).replace ("<TAVRO_STATE>", juce::String::fromUTF8 ("<TAVRO_STATE note=\"Gr\xC3\xBC\xC3\x9F\xC3\xA9 \xE2\x99\xAB \xF0\x9F\x8E\xB5\">"))),
+                                   "mix", 0.71f));
+    }
+
+    // Constructs that a state never holds and JUCE's parser mishandles.
+    {
+        auto inRoot = [&] (const juce::String& extra)
+        { return blob (xml (full).replace ("<TAVRO_STATE>", "<TAVRO_STATE>" + extra)); };
+        cases.push_back (refused ("processing instruction among the children", inRoot ("<?x?>text")));
+        cases.push_back (refused ("processing instruction before the root", blob (xml (full).replace ("?> <TAVRO", "?> <?x?><TAVRO"))));
+        cases.push_back (refused ("document type declaring an entity",
+                                  blob (xml (full).replace ("?> <TAVRO", "?> <!DOCTYPE TAVRO_STATE [<!ENTITY e \"<a>&e;</a>\">]><TAVRO").replace ("<TAVRO_STATE>", "<TAVRO_STATE>&e;"))));
+        cases.push_back (refused ("character data section", inRoot ("<![CDATA[x]]>")));
+        cases.push_back (accepted ("comments", inRoot ("<!-- saved by hand -->"), "mix", 0.71f));
+        cases.push_back (accepted ("character references in other attributes",
+                                   blob (xml (full).replace ("<TAVRO_STATE>", "<TAVRO_STATE note=\"&#x41;&#66;&amp;&lt;\">")), "mix", 0.71f));
+    }
+
     // The children.
     cases.push_back (refused ("43 children", blob (xml (without (full, "point17")))));
     cases.push_back (refused ("45 children", blob (xml (plus (full, "volume", "0.5")))));

@@ -22,6 +22,17 @@ inline juce::MemoryBlock blob (const juce::String& xmlText, std::optional<juce::
     return out.getMemoryBlock();
 }
 
+/** A blob of raw bytes as its text, whether or not they are UTF-8. */
+inline juce::MemoryBlock rawBlob (const std::string& bytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) bytes.size());
+    out.write (bytes.data(), bytes.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
 using Params = std::vector<std::pair<juce::String, juce::String>>;
 
 /** The XML text of a state: the declaration, a space, and the root with one child per entry. */
