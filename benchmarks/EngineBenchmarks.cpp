@@ -1,0 +1,225 @@
+// Cost of the audio path per stereo (or mono) frame: the processor's processBlock at 48 kHz in
+// blocks of 512, for every shape and the custom curve, with the filter still and sweeping,
+// beside the literal transcription of the formulas (tests/engine/LiteralChain.h) measured in
+// the same run. Before timing, each case checks that both give the same output bits.
+//
+// The product and the transcription are timed block by block, alternately. Columns: Time is the
+// product's time per block; ns_per_frame and x_realtime are the product's, literal_ns_per_frame
+// the transcription's, and speedup the ratio of the two.
+#include "Plugin.h"
+#include "engine/LiteralChain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int inputBlocks = 64;
+
+struct Case
+{
+    int curveSource; // 0..5: the shapes, 6: the custom curve
+    bool sweeping;   // filter depth 1 around 8 kHz; else depth 0 at a fixed 2 kHz
+    int channels;
+
+    std::string name() const
+    {
+        static const char* sources[] = { "PUMP", "SINE", "SQUARE", "GATE", "TRANCE", "S&H", "CUSTOM" };
+        return std::string (sources[curveSource]) + (sweeping ? "/sweeping" : "/still") + (channels == 2 ? "/stereo" : "/mono");
+    }
+};
+
+/** The host's transport: playing at 120 BPM, moving on with every block. */
+struct PlayingHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (120.0);
+        info.setPpqPosition (ppq);
+        return info;
+    }
+
+    void advance() { ppq += blockSize * 120.0 / (60.0 * sampleRate); }
+
+    double ppq = 0.5;
+};
+
+/** A processor set up for a case, and the same settings as the transcription sees them. */
+struct Setup
+{
+    explicit Setup (const Case& c)
+    {
+        processor.setPlayHead (&head);
+        processor.setPlayConfigDetails (c.channels, c.channels, sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        set ("shape", (float) (c.curveSource % 6));
+        set ("custom", c.curveSource == 6 ? 1.0f : 0.0f);
+        set ("filter", c.sweeping ? 1.0f : 0.0f);
+        set ("cutoff", c.sweeping ? 8000.0f : 2000.0f);
+        set ("pan", 0.5f);
+        for (int i = 0; i <= 32; ++i) // a drawn curve: the sine, with a notch
+            set (("point" + juce::String (i).paddedLeft ('0', 2)).toRawUTF8(), i == 20 ? 0.1f : 0.5f - 0.5f * std::cos ((float) i * 0.19634954f));
+
+        const auto raw = [this] (const juce::String& id)
+        { return processor.apvts.getRawParameterValue (id)->load(); };
+        settings.shape = raw ("shape");
+        settings.rate = raw ("rate");
+        settings.volume = raw ("volume");
+        settings.pan = raw ("pan");
+        settings.filter = raw ("filter");
+        settings.cutoff = raw ("cutoff");
+        settings.mix = raw ("mix");
+        settings.host = raw ("host");
+        settings.tempo = raw ("tempo");
+        settings.speed = raw ("speed");
+        settings.custom = raw ("custom");
+        for (int i = 0; i <= 32; ++i)
+            settings.curve[(size_t) i] = raw ("point" + juce::String (i).paddedLeft ('0', 2));
+
+        std::mt19937 rng (7);
+        std::normal_distribution<float> noise (0.0f, 0.3f);
+        input.setSize (c.channels, blockSize * inputBlocks);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                input.setSample (ch, i, noise (rng));
+        work.setSize (c.channels, blockSize);
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    tavro::HostPosition position() const
+    {
+        tavro::HostPosition p;
+        p.hasPosition = true;
+        p.playing = true;
+        p.bpm = 120.0;
+        p.ppq = head.ppq;
+        p.sampleRate = sampleRate;
+        return p;
+    }
+
+    void loadBlock (int index)
+    {
+        for (int ch = 0; ch < work.getNumChannels(); ++ch)
+            std::memcpy (work.getWritePointer (ch), input.getReadPointer (ch, (index % inputBlocks) * blockSize), sizeof (float) * blockSize);
+    }
+
+    TavroProcessor processor;
+    PlayingHead head;
+    tavro::BlockSettings settings;
+    juce::AudioBuffer<float> input, work;
+    juce::MidiBuffer midi;
+};
+
+/** Runs the product and the transcription side by side for 400 blocks; true when every
+    output bit agrees. */
+bool sameBits (const Case& c)
+{
+    juce::ScopedNoDenormals noDenormals;
+    Setup product (c);
+    literal::Chain transcription;
+    transcription.prepareToPlay (sampleRate);
+    juce::AudioBuffer<float> reference (c.channels, blockSize);
+
+    for (int block = 0; block < 400; ++block)
+    {
+        product.loadBlock (block);
+        reference.makeCopyOf (product.work, true);
+        const auto position = product.position();
+
+        product.processor.processBlock (product.work, product.midi);
+        transcription.processBlock (product.settings, position, reference.getArrayOfWritePointers(), c.channels, blockSize);
+        product.head.advance();
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            if (std::memcmp (product.work.getReadPointer (ch), reference.getReadPointer (ch), sizeof (float) * blockSize) != 0)
+                return false;
+    }
+
+    return true;
+}
+
+/** Times the product and the transcription block by block, alternately, so that both see the
+    same moments of a shared machine; the benchmark's own time is the product's. */
+void chainBenchmark (benchmark::State& state, Case c)
+{
+    if (! sameBits (c))
+    {
+        state.SkipWithError ("output differs from the literal transcription");
+        return;
+    }
+
+    Setup product (c);
+    Setup reference (c);
+    literal::Chain transcription;
+    transcription.prepareToPlay (sampleRate);
+
+    using Clock = std::chrono::steady_clock;
+    double productSeconds = 0.0, literalSeconds = 0.0;
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        product.loadBlock (block);
+        reference.loadBlock (block);
+        ++block;
+
+        const auto t0 = Clock::now();
+        product.processor.processBlock (product.work, product.midi); // flushes denormals itself
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        {
+            juce::ScopedNoDenormals noDenormals; // as the processor does for its blocks
+            transcription.processBlock (reference.settings, reference.position(), reference.work.getArrayOfWritePointers(),
+                                        c.channels, blockSize);
+        }
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+
+        product.head.advance();
+        reference.head.advance();
+
+        const auto productBlock = std::chrono::duration<double> (t1 - t0).count();
+        productSeconds += productBlock;
+        literalSeconds += std::chrono::duration<double> (t2 - t1).count();
+        state.SetIterationTime (productBlock);
+    }
+
+    const auto frames = (double) state.iterations() * blockSize;
+    const auto productNs = productSeconds * 1.0e9 / frames;
+    const auto literalNs = literalSeconds * 1.0e9 / frames;
+    state.counters["ns_per_frame"] = productNs;
+    state.counters["literal_ns_per_frame"] = literalNs;
+    state.counters["speedup"] = literalNs / productNs;
+    state.counters["x_realtime"] = benchmark::Counter (1.0e9 / (productNs * sampleRate), benchmark::Counter::kDefaults, benchmark::Counter::kIs1000);
+    state.SetItemsProcessed ((std::int64_t) frames);
+}
+
+[[maybe_unused]] const bool registered = []
+{
+    for (const auto sweeping : { true, false })
+        for (const int channels : { 2, 1 })
+            for (int source = 0; source <= 6; ++source)
+            {
+                const Case c { source, sweeping, channels };
+                benchmark::RegisterBenchmark (("engine/" + c.name()).c_str(), chainBenchmark, c)->UseManualTime();
+            }
+    return true;
+}();
+} // namespace
