@@ -26,6 +26,18 @@ if [ "${TAVRO_SKIP_SANITIZERS:-0}" != 1 ]; then
 fi
 
 # ---------------------------------------------------------------------------------------------
+# Fuzz: the state reader and the preset file reader under libFuzzer (clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer), each for a bounded time (TAVRO_FUZZ_SECONDS, default 30). A crash,
+# a sanitizer report, a hang, or a refused input that changed a parameter fails the stage.
+if [ "${TAVRO_SKIP_FUZZ:-0}" != 1 ]; then
+  echo "== fuzz build"
+  cmake --preset fuzz -DTAVRO_FUZZ_SECONDS="${TAVRO_FUZZ_SECONDS:-30}"
+  cmake --build --preset fuzz --parallel "$jobs"
+  echo "== fuzz tests"
+  ctest --preset fuzz
+fi
+
+# ---------------------------------------------------------------------------------------------
 # Windows: the deliverables cross-built for Windows x86-64 and tested under Wine, against the
 # release build's reference render (scripts/windows-test.sh).
 if [ "${TAVRO_SKIP_WINDOWS:-0}" != 1 ]; then

@@ -3,6 +3,7 @@
 #include "state/NumberText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string_view>
 
@@ -17,13 +18,54 @@ constexpr int maxStateBytes = 65536;
     stack of the thread that reads it. */
 constexpr int maxMarkupCount = 256;
 
-/** Whether JUCE's getXmlFromBinary can be trusted with a blob. Its parser has faults that a
-    state never needs to meet, so the text it would parse (the first min(N, size - 8) bytes after
-    the header) must keep to what a state's text is: UTF-8 (a lead byte before the terminating
-    zero makes the parser read past the end), no more markup than a state can hold (it recurses
-    once per nesting level), no processing instruction but the XML declaration at the start (one
-    between an element's children makes it loop for ever) and no "<!" other than a comment (a
-    document type may declare entities that expand into elements, without limit). */
+/** Whether a state's XML text keeps clear of the faults of JUCE's XML parser, none of which a
+    state's text ever needs to meet. */
+bool keepsClearOfParserFaults (std::string_view text)
+{
+    constexpr auto npos = std::string_view::npos;
+
+    // The parser assumes UTF-8: a lead byte before the terminating zero makes it read past the
+    // end of the text.
+    if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+        return false;
+
+    // It recurses once per nesting level, and nesting needs a '<' per level.
+    if (std::count (text.begin(), text.end(), '<') > maxMarkupCount)
+        return false;
+
+    // A processing instruction between an element's children makes it loop for ever; only the
+    // XML declaration, at the very start, may be one.
+    if (text.find ("<?", 1) != npos)
+        return false;
+
+    // A document type may declare entities that expand into elements without limit; comments
+    // are the only "<!" a state may hold.
+    for (auto at = text.find ("<!"); at != npos; at = text.find ("<!", at + 2))
+        if (text.compare (at, 4, "<!--") != 0)
+            return false;
+
+    // A hexadecimal character reference that meets the end of the text makes it step over the
+    // terminating zero: each must be 1 to 8 hexadecimal digits closed by ';'.
+    for (auto at = text.find ("&#"); at != npos; at = text.find ("&#", at + 2))
+    {
+        if (at + 2 >= text.size() || (text[at + 2] != 'x' && text[at + 2] != 'X'))
+            continue;
+
+        const auto digits = at + 3;
+        auto end = digits;
+
+        while (end < text.size() && std::isxdigit ((unsigned char) text[end]) != 0)
+            ++end;
+
+        if (end == digits || end - digits > 8 || end == text.size() || text[end] != ';')
+            return false;
+    }
+
+    return true;
+}
+
+/** Whether JUCE's getXmlFromBinary may be handed a blob: the text it would parse, the first
+    min(N, size - 8) bytes after the header, must keep clear of its parser's faults. */
 bool isSafeToParse (const void* data, int sizeInBytes)
 {
     if (sizeInBytes <= 8)
@@ -36,18 +78,7 @@ bool isSafeToParse (const void* data, int sizeInBytes)
     if (length <= 0)
         return true; // likewise
 
-    const std::string_view text (bytes + 8, (size_t) length);
-
-    if (! juce::CharPointer_UTF8::isValidString (text.data(), length)
-        || std::count (text.begin(), text.end(), '<') > maxMarkupCount
-        || text.find ("<?", 1) != std::string_view::npos)
-        return false;
-
-    for (auto at = text.find ("<!"); at != std::string_view::npos; at = text.find ("<!", at + 2))
-        if (text.compare (at, 4, "<!--") != 0)
-            return false;
-
-    return true;
+    return keepsClearOfParserFaults ({ bytes + 8, (size_t) length });
 }
 
 const juce::Identifier paramTag ("PARAM");
@@ -65,8 +96,8 @@ bool isLegacyId (const juce::String& id)
                         { return id == legacyId; });
 }
 
-/** The number a "value" text holds, if it is a legal plain value of the parameter: a whole
-    number, finite, inside the range, and whole where the range steps by 1 or more. */
+/** The number that a "value" text holds, if the whole text is one and it is a legal plain value
+    of the parameter: finite, inside the range, and whole where the range steps by 1 or more. */
 std::optional<double> legalValue (const juce::String& text, const juce::RangedAudioParameter& parameter)
 {
     const auto number = tavro::parseNumber (text.toRawUTF8());

@@ -4,7 +4,10 @@
 #include "state/StateBlobs.h"
 
 #include <csignal>
+
+#if ! defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 namespace
 {
@@ -107,6 +110,7 @@ TEST_F (PresetFiles, SaveFailsWhenTheFolderCannotBeMade)
     EXPECT_EQ (filesIn (folder), juce::StringArray ("Presets"));
 }
 
+#if ! defined(_WIN32)
 /** Limits the size of any file this process writes, as a full disk would, for one scope. The
     limit binds root as well. */
 class ScopedFileSizeLimit
@@ -133,6 +137,7 @@ private:
     void (*previousHandler) (int) = nullptr;
     bool active = false;
 };
+#endif
 
 TEST_F (PresetFiles, FailedWriteLeavesTheExistingPresetIntact)
 {
@@ -147,12 +152,16 @@ TEST_F (PresetFiles, FailedWriteLeavesTheExistingPresetIntact)
     processor.getStateInformation (blob);
     ASSERT_GT (blob.getSize(), 1024u);
 
+#if defined(_WIN32)
+    GTEST_SKIP() << "a full disk is simulated with a POSIX file size limit, which Windows lacks";
+#else
     {
         // Room for a kilobyte only: the new preset cannot be written whole.
         ScopedFileSizeLimit limit (1024);
         ASSERT_TRUE (limit.isActive());
         EXPECT_FALSE (processor.savePresetFile (file));
     }
+#endif
 
     EXPECT_EQ (contentOf (file), before);
     EXPECT_EQ (filesIn (folder), juce::StringArray ("Groove.tavro"));

@@ -196,6 +196,10 @@ std::vector<BlobCase> blobCases()
                                   blob (xml (full).replace ("?> <TAVRO", "?> <!DOCTYPE TAVRO_STATE [<!ENTITY e \"<a>&e;</a>\">]><TAVRO").replace ("<TAVRO_STATE>", "<TAVRO_STATE>&e;"))));
         cases.push_back (refused ("character data section", inRoot ("<![CDATA[x]]>")));
         cases.push_back (accepted ("comments", inRoot ("<!-- saved by hand -->"), "mix", 0.71f));
+        const auto text = xml (full).toStdString();
+        cases.push_back (refused ("hexadecimal reference meeting the end", rawBlob (text.substr (0, text.find ("<PARAM")) + "&#xeA")));
+        cases.push_back (refused ("hexadecimal reference not closed", inRoot ("&#x41 ")));
+        cases.push_back (refused ("hexadecimal reference of nine digits", inRoot ("&#x000000041;")));
         cases.push_back (accepted ("character references in other attributes",
                                    blob (xml (full).replace ("<TAVRO_STATE>", "<TAVRO_STATE note=\"&#x41;&#66;&amp;&lt;\">")), "mix", 0.71f));
     }
@@ -258,7 +262,10 @@ std::vector<BlobCase> blobCases()
         { "leading white space", "volume", " \t0.25", true, 0.25f },
         { "explicit plus sign", "pan", "+0.5", true, 0.5f },
         { "no digit before the point", "filter", ".75", true, 0.75f },
+#if ! defined(_WIN32) // the Windows C library reads no hexadecimal forms
+        // Applied as the number that was checked: JUCE's own reading of the text would give 0.
         { "hexadecimal", "point07", "0x1p-2", true, 0.25f },
+#endif
         { "tempo between snapping steps", "tempo", "120.004", true, 120.0f },
         { "speed at its end", "speed", "4", true, 4.0f },
     };
