@@ -48,7 +48,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# One virtual display for the whole run: Wine's desktop process starts once, on it.
+# A virtual display for the whole run, for the tests that put the editor on screen (the standalone
+# test starts a display of its own).
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY="$display"
