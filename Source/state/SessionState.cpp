@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -96,6 +97,26 @@ bool isLegacyId (const juce::String& id)
                         { return id == legacyId; });
 }
 
+/** Whether any node of a tree holds the same property twice. JUCE keeps both when an element
+    repeats an attribute, which no well-formed document does (nor one that spells an attribute
+    both plainly and as "base64:"); reading a state would then see the first and writing it the
+    last, so that the state written afterwards would no longer be the one read. */
+bool repeatsAProperty (const juce::ValueTree& tree)
+{
+    std::vector<juce::String> names;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        names.push_back (tree.getPropertyName (i).toString());
+
+    std::sort (names.begin(), names.end());
+
+    if (std::adjacent_find (names.begin(), names.end()) != names.end())
+        return true;
+
+    return std::any_of (tree.begin(), tree.end(), [] (const juce::ValueTree& child)
+                        { return repeatsAProperty (child); });
+}
+
 /** The number that a "value" text holds, if the whole text is one and it is a legal plain value
     of the parameter: finite, inside the range, and whole where the range steps by 1 or more. */
 std::optional<double> legalValue (const juce::String& text, const juce::RangedAudioParameter& parameter)
@@ -151,7 +172,7 @@ bool TavroProcessor::restoreState (const void* data, int sizeInBytes)
     const auto numChildren = tree.getNumChildren();
     const auto legacy = numChildren == (int) legacyIds.size();
 
-    if (! legacy && numChildren != tavro::numParameters)
+    if ((! legacy && numChildren != tavro::numParameters) || repeatsAProperty (tree))
         return false;
 
     // Every child is checked before anything changes, so a refused state leaves every parameter

@@ -215,6 +215,9 @@ std::vector<BlobCase> blobCases()
         auto text = xml (full).replace ("<PARAM id=\"mix\"", "<Param id=\"mix\"");
         cases.push_back (refused ("one child tag in other letter case", blob (text)));
     }
+    cases.push_back (refused ("attribute repeated", blob (xml (full).replace ("id=\"rate\"", "id=\"rate\" id=\"rat1e\""))));
+    cases.push_back (refused ("attribute both plain and base64", blob (xml (full).replace ("id=\"pan\"", "id=\"pan\" base64:id=\"3.cGFu\""))));
+    cases.push_back (refused ("root attribute repeated", blob (xml (full).replace ("<TAVRO_STATE>", "<TAVRO_STATE a=\"1\" a=\"2\">"))));
     cases.push_back (refused ("id missing", blob (xml (full).replace ("id=\"pan\"", "name=\"pan\""))));
     cases.push_back (refused ("value missing", blob (xml (full).replace ("id=\"pan\" value=", "id=\"pan\" level="))));
     cases.push_back (accepted ("children in another order", blob (xml (Params (full.rbegin(), full.rend()))), "tempo", 133.25f));
