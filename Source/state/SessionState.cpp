@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,36 @@ constexpr int maxStateBytes = 65536;
     per nested element, so a small blob of nothing but opening tags could otherwise exhaust the
     stack of the thread that reads it. */
 constexpr int maxMarkupCount = 256;
+
+/** Whether a text starts with one of XML's predefined entity references ("&amp;", "&lt;",
+    "&gt;", "&quot;", "&apos;") or with a character reference ("&#" and 1 to 7 decimal digits or
+    "&#x" and 1 to 6 hexadecimal digits, then ';') to a Unicode character other than zero. */
+bool isWellFormedReference (std::string_view text)
+{
+    for (const std::string_view entity : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+        if (text.substr (0, entity.size()) == entity)
+            return true;
+
+    if (text.substr (0, 2) != "&#")
+        return false;
+
+    const auto hex = text.size() > 2 && (text[2] == 'x' || text[2] == 'X');
+    const auto digits = hex ? 3u : 2u;
+    const auto maxDigits = hex ? 6u : 7u;
+    auto end = digits;
+    std::uint32_t code = 0;
+
+    while (end < text.size() && end - digits < maxDigits
+           && (hex ? std::isxdigit ((unsigned char) text[end]) : std::isdigit ((unsigned char) text[end])) != 0)
+    {
+        const auto c = (unsigned char) text[end++];
+        const auto digit = std::isdigit (c) != 0 ? (std::uint32_t) (c - '0') : (std::uint32_t) (std::tolower (c) - 'a' + 10);
+        code = code * (hex ? 16u : 10u) + digit;
+    }
+
+    return end > digits && end < text.size() && text[end] == ';'
+           && code != 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+}
 
 /** Whether a state's XML text keeps clear of the faults of JUCE's XML parser, none of which a
     state's text ever needs to meet. */
@@ -45,22 +76,13 @@ bool keepsClearOfParserFaults (std::string_view text)
         if (text.compare (at, 4, "<!--") != 0)
             return false;
 
-    // A hexadecimal character reference that meets the end of the text makes it step over the
-    // terminating zero: each must be 1 to 8 hexadecimal digits closed by ';'.
-    for (auto at = text.find ("&#"); at != npos; at = text.find ("&#", at + 2))
-    {
-        if (at + 2 >= text.size() || (text[at + 2] != 'x' && text[at + 2] != 'X'))
-            continue;
-
-        const auto digits = at + 3;
-        auto end = digits;
-
-        while (end < text.size() && std::isxdigit ((unsigned char) text[end]) != 0)
-            ++end;
-
-        if (end == digits || end - digits > 8 || end == text.size() || text[end] != ';')
+    // Every '&' must begin a reference that a document without a document type may hold. JUCE
+    // takes any other "&...;" as the text between, which it parses again as markup when it
+    // starts with '<'; a character reference that meets the end of the text makes it step over
+    // the terminating zero; and one naming no Unicode character writes malformed UTF-8.
+    for (auto at = text.find ('&'); at != npos; at = text.find ('&', at + 1))
+        if (! isWellFormedReference (text.substr (at)))
             return false;
-    }
 
     return true;
 }

@@ -199,9 +199,16 @@ std::vector<BlobCase> blobCases()
         const auto text = xml (full).toStdString();
         cases.push_back (refused ("hexadecimal reference meeting the end", rawBlob (text.substr (0, text.find ("<PARAM")) + "&#xeA")));
         cases.push_back (refused ("hexadecimal reference not closed", inRoot ("&#x41 ")));
-        cases.push_back (refused ("hexadecimal reference of nine digits", inRoot ("&#x000000041;")));
+        cases.push_back (refused ("hexadecimal reference of seven digits", inRoot ("&#x0000041;")));
+        cases.push_back (refused ("undeclared entity that reads as markup", rawBlob ("<M>&<M>&#x3;")));
+        cases.push_back (refused ("undeclared entity", blob (xml (full).replace ("<TAVRO_STATE>", "<TAVRO_STATE note=\"&copy;\">"))));
+        cases.push_back (refused ("predefined entity in other letter case", blob (xml (full).replace ("<TAVRO_STATE>", "<TAVRO_STATE note=\"&AMP;\">"))));
+        cases.push_back (refused ("bare ampersand", blob (xml (full).replace ("<TAVRO_STATE>", "<TAVRO_STATE note=\"a & b\">"))));
+        cases.push_back (refused ("reference past the last character", blob (xml (full).replace ("<TAVRO_STATE>", "<TAVRO_STATE note=\"&#x110000;\">"))));
+        cases.push_back (refused ("reference to a surrogate", blob (xml (full).replace ("<TAVRO_STATE>", "<TAVRO_STATE note=\"&#55296;\">"))));
+        cases.push_back (refused ("reference to zero", blob (xml (full).replace ("<TAVRO_STATE>", "<TAVRO_STATE note=\"&#0;\">"))));
         cases.push_back (accepted ("character references in other attributes",
-                                   blob (xml (full).replace ("<TAVRO_STATE>", "<TAVRO_STATE note=\"&#x41;&#66;&amp;&lt;\">")), "mix", 0.71f));
+                                   blob (xml (full).replace ("<TAVRO_STATE>", "<TAVRO_STATE note=\"&#x41;&#66;&amp;&lt;&gt;&quot;&apos;&#x10FFFF;&#10;\">")), "mix", 0.71f));
     }
 
     // The children.
