@@ -20,6 +20,64 @@ constexpr int maxStateBytes = 65536;
     stack of the thread that reads it. */
 constexpr int maxMarkupCount = 256;
 
+/** Whether a text is well-formed UTF-8 (Unicode's table of well-formed byte sequences): no
+    overlong forms, surrogates, code points past U+10FFFF or cut sequences, so that every byte
+    below 0x80 stands for that character and nothing else does. JUCE's own check lets overlong
+    forms through. */
+bool isWellFormedUtf8 (std::string_view text)
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto lead = (unsigned char) text[i];
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        // The length of the sequence, and the range of its second byte.
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+
+        if (lead >= 0xC2 && lead <= 0xDF)
+        {
+            length = 2;
+        }
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+        }
+        else if (lead >= 0xF0 && lead <= 0xF4)
+        {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;  // no overlong forms
+            high = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
+        }
+        else
+        {
+            return false; // a continuation byte, an overlong lead (C0, C1) or one past F4
+        }
+
+        if (text.size() - i < length)
+            return false;
+
+        for (size_t k = 1; k < length; ++k)
+        {
+            const auto next = (unsigned char) text[i + k];
+
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return false;
+        }
+
+        i += length;
+    }
+
+    return true;
+}
+
 /** Whether a text starts with one of XML's predefined entity references ("&amp;", "&lt;",
     "&gt;", "&quot;", "&apos;") or with a character reference ("&#" and 1 to 7 decimal digits or
     "&#x" and 1 to 6 hexadecimal digits, then ';') to a Unicode character other than zero. */
@@ -57,8 +115,9 @@ bool keepsClearOfParserFaults (std::string_view text)
     constexpr auto npos = std::string_view::npos;
 
     // The parser assumes UTF-8: a lead byte before the terminating zero makes it read past the
-    // end of the text.
-    if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+    // end of the text, and it decodes overlong forms, so that "\xC0\xA6" would be an '&' that
+    // the rules below, which look at bytes, never see.
+    if (! isWellFormedUtf8 (text))
         return false;
 
     // It recurses once per nesting level, and nesting needs a '<' per level.

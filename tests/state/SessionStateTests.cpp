@@ -180,6 +180,10 @@ std::vector<BlobCase> blobCases()
         const auto cut = text.substr (0, text.find ("id=\"mix\"")) + "id=\"mix\" value=\"";
         cases.push_back (refused ("lead byte before the end of the text", rawBlob (cut + "\xF0")));
         cases.push_back (refused ("five-byte lead byte", rawBlob (cut + "\xF9\x05")));
+        cases.push_back (refused ("overlong '&' that reads as markup", rawBlob ("<M>\xC0\xA6<M>&#x3;")));
+        cases.push_back (refused ("overlong form in a value", rawBlob (text.substr (0, text.find ("0.71")) + "\xE0\x80\xB0" + text.substr (text.find ("0.71")))));
+        cases.push_back (refused ("surrogate", rawBlob (text.substr (0, 60) + "\xED\xA0\x80" + text.substr (60))));
+        cases.push_back (refused ("code point past U+10FFFF", rawBlob (text.substr (0, 60) + "\xF4\x90\x80\x80" + text.substr (60))));
         cases.push_back (refused ("stray continuation bytes", rawBlob (text.substr (0, 60) + "\xBE\xBE" + text.substr (60))));
         cases.push_back (accepted ("UTF-8 beyond ASCII in other attributes",
                                    blob (xml (full).replace ("<TAVRO_STATE>", juce::String::fromUTF8 ("<TAVRO_STATE note=\"Gr\xC3\xBC\xC3\x9F\xC3\xA9 \xE2\x99\xAB \xF0\x9F\x8E\xB5\">"))),
