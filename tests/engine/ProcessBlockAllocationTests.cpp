@@ -1,6 +1,6 @@
 // processBlock must never allocate: not for any shape or the custom curve, mono or stereo,
 // locked to a playing host or free-running, with parameters moving between blocks.
-#include "AllocationCounting.h"
+#include "support/AllocationCounter.h"
 
 #include "Plugin.h"
 
@@ -31,7 +31,7 @@ TEST (ProcessBlockAllocation, CounterSeesAllocationsOnThisThread)
     static int* volatile object = nullptr;
     static void* volatile raw = nullptr;
 
-    allocation_counting::Scope scope;
+    allocation_counter::Scope scope;
     object = new int (3);
     delete object;
     raw = std::malloc (16);
@@ -80,7 +80,7 @@ TEST (ProcessBlockAllocation, NoShapeLayoutOrClockAllocates)
                             buffer.setSample (c, i, (float) ((i * 7 + block) % 13) / 13.0f - 0.5f);
 
                     {
-                        allocation_counting::Scope scope;
+                        allocation_counter::Scope scope;
                         processor.processBlock (buffer, midi);
                         allocations += scope.allocations();
                     }

@@ -1,16 +1,19 @@
-#include "AllocationCounter.h"
+// The allocation counter of the test programs. It replaces the process's allocator entry
+// points: everything in the program allocates through it (a plug-in that the test host loads
+// too, since the host exports them), and only a thread with an open scope is counted.
+#include "support/AllocationCounter.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
 
-// glibc's own allocator, which ours forwards to.
-extern "C" void* __libc_malloc (std::size_t);
-extern "C" void* __libc_calloc (std::size_t, std::size_t);
-extern "C" void* __libc_realloc (void*, std::size_t);
-extern "C" void* __libc_memalign (std::size_t, std::size_t);
-extern "C" void __libc_free (void*);
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVRO_COUNT_WITH_SANITIZER_HOOK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRO_COUNT_WITH_SANITIZER_HOOK 1
+#endif
+#endif
 
 namespace
 {
@@ -24,18 +27,27 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
-namespace allocation_counter
-{
-std::size_t count() noexcept { return threadAllocations; }
+#if TAVRO_COUNT_WITH_SANITIZER_HOOK
+// The sanitizer runtime's hook interface (<sanitizer/allocator_interface.h>, which GCC does not
+// install); the runtime itself is linked by -fsanitize=address.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
 
-Scope::Scope() noexcept
-    : start (threadAllocations)
+namespace
 {
-    counting = true;
-}
-Scope::~Scope() { counting = false; }
-std::size_t Scope::allocations() const noexcept { return threadAllocations - start; }
-} // namespace allocation_counter
+// The sanitizer owns malloc and operator new; it reports every allocation to this hook.
+void onAllocation (const volatile void*, std::size_t) { noteAllocation(); }
+void onFree (const volatile void*) {}
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onFree);
+} // namespace
+#else
+// glibc's own allocator, which ours forwards to.
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+extern "C" void* __libc_memalign (std::size_t, std::size_t);
+extern "C" void __libc_free (void*);
 
 extern "C"
 {
@@ -124,3 +136,17 @@ void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
+#endif
+
+namespace allocation_counter
+{
+Scope::Scope() noexcept
+    : start (threadAllocations)
+{
+    counting = true;
+}
+
+Scope::~Scope() { counting = false; }
+
+std::size_t Scope::allocations() const noexcept { return threadAllocations - start; }
+} // namespace allocation_counter

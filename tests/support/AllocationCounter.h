@@ -3,12 +3,10 @@
 #include <cstddef>
 
 /** Counts heap allocations made on the calling thread while a scope is open. The counter
-    replaces operator new and the malloc family for the whole process, so a loaded plug-in's
-    allocations reach it too. */
+    replaces operator new and the malloc family for the whole test program, and a plug-in it loads, (under
+    AddressSanitizer it listens to the sanitizer's allocation hook instead). */
 namespace allocation_counter
 {
-std::size_t count() noexcept;
-
 class Scope
 {
 public:
