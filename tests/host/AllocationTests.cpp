@@ -1,7 +1,7 @@
 // The audio thread must never allocate, and that includes the wrapper around our code. The
 // counter replaces the process's allocator, so allocations made inside the loaded plug-in count.
-#include "support/AllocationCounter.h"
 #include "TestHost.h"
+#include "support/AllocationCounter.h"
 
 namespace
 {

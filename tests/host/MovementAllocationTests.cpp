@@ -1,7 +1,7 @@
 // The loaded plug-in allocates nothing per block while it does real work: PUMP and a drawn
 // curve, the filter sweeping with the curve, the host playing.
-#include "support/AllocationCounter.h"
 #include "TestHost.h"
+#include "support/AllocationCounter.h"
 
 namespace
 {
