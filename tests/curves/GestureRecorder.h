@@ -57,7 +57,8 @@ public:
         {
             const auto& e = expected[i];
             const auto& r = recorded[i];
-            ASSERT_EQ (name (r.kind) + " " + r.id.toStdString(), name (e.kind) + " " + e.id.toStdString()) << "event " << i << "\n" << describe();
+            ASSERT_EQ (name (r.kind) + " " + r.id.toStdString(), name (e.kind) + " " + e.id.toStdString()) << "event " << i << "\n"
+                                                                                                           << describe();
 
             if (e.kind == Kind::value)
                 EXPECT_NEAR (r.value, e.value, tolerance) << "event " << i << " (" << e.id << ")";
