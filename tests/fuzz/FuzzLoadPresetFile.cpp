@@ -6,13 +6,19 @@
 
 namespace
 {
-/** A file of this process's own in the temporary folder, removed at exit. */
+/** A file of this process's own, in memory where the system offers a folder for that (the disk
+    would otherwise set the pace), removed at exit. */
 struct FuzzFile
 {
     FuzzFile()
-        : file (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getChildFile ("tavro-fuzz-" + juce::String ((int) getpid()) + ".tavro"))
+        : file (folder().getChildFile ("tavro-fuzz-" + juce::String ((int) getpid()) + ".tavro"))
     {
+    }
+
+    static juce::File folder()
+    {
+        const juce::File memory ("/dev/shm");
+        return memory.isDirectory() ? memory : juce::File::getSpecialLocation (juce::File::tempDirectory);
     }
 
     ~FuzzFile() { file.deleteFile(); }
