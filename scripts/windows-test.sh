@@ -63,12 +63,7 @@ echo "Wine prefix ready in $(($(date +%s) - start)) s"
 
 # Known Windows faults, reported and waiting for their fix in the code they test. They are left
 # out by name, and listed on every run so that nobody mistakes them for passing.
-known_faults=(
-  # The state reader reads numbers with msvcrt's _strtod_l, which reads no hexadecimal numbers
-  # ("0x1p-1"), unlike glibc's and the Universal CRT's strtod.
-  NumberText.ReadsAsTheCLibraryDoesInTheCLocale
-  SessionState.ReaderAcceptsAndRefusesBlobs
-)
+known_faults=()
 exclude=""
 if [ ${#known_faults[@]} -gt 0 ]; then
   printf 'NOT RUN on Windows (known fault): %s\n' "${known_faults[@]}"
