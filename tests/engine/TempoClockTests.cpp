@@ -1,6 +1,7 @@
 // The tempo clock as a host drives it: a processor, a play head whose answers the test sets,
 // and blocks of audio. Expected positions are worked out here from the host's numbers.
 #include "Plugin.h"
+#include "support/FakePlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -9,30 +10,7 @@
 
 namespace
 {
-/** A play head whose answers a test sets directly, counting how often it is asked. */
-struct FakePlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        ++calls;
-        if (! answers)
-            return {};
-
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        if (bpm)
-            info.setBpm (*bpm);
-        if (ppq)
-            info.setPpqPosition (*ppq);
-        return info;
-    }
-
-    mutable int calls = 0;
-    bool answers = true;
-    bool playing = true;
-    std::optional<double> bpm = 120.0;
-    std::optional<double> ppq = 0.0;
-};
+using test_support::FakePlayHead;
 
 double frac (double x) { return x - std::floor (x); }
 

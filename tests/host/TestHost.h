@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/FakePlayHead.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -24,29 +26,7 @@ void setParameter (juce::AudioPluginInstance&, const juce::String& name, float n
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance&, const juce::String& name);
 
-/** A play head whose state a test sets directly. */
-class FakePlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! hasPosition)
-            return {};
-
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        if (bpm)
-            info.setBpm (*bpm);
-        if (ppq)
-            info.setPpqPosition (*ppq);
-        return info;
-    }
-
-    bool hasPosition = true;
-    bool playing = true;
-    std::optional<double> bpm = 120.0;
-    std::optional<double> ppq = 0.0;
-};
+using FakePlayHead = test_support::FakePlayHead;
 
 /** Stereo or mono noise, the same every run. */
 juce::AudioBuffer<float> noise (int channels, int samples, int seed = 1);
