@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command on a private virtual X display, then stops the display. Xvfb picks a display
-# number that nobody uses (-displayfd), so parallel runs never meet. The command's exit status is
-# this script's.
+# Runs a command on a private virtual X display, then stops the display. The command's exit
+# status is this script's.
 #
 #   run-on-private-display.sh COMMAND [ARGS...]
 set -euo pipefail
@@ -17,12 +16,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-
+# Display numbers from 200 up: never :0, which is where every program started without DISPLAY
+# (the other tests running in parallel) looks for a server. A number another run takes first
+# makes Xvfb exit at once; then the next one is tried.
 number=""
-read -r -t 20 number <"$work/display" || true
+for candidate in $(seq 200 299); do
+  [ -e "/tmp/.X$candidate-lock" ] || [ -e "/tmp/.X11-unix/X$candidate" ] && continue
+  Xvfb ":$candidate" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    if xprop -display ":$candidate" -root >/dev/null 2>&1; then number=$candidate; break; fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$number" ] && break
+  kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+done
 [ -n "$number" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 
 # A desktop's window manager names these atoms; a bare Xvfb has none of them, and a window that
