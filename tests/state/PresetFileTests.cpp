@@ -18,7 +18,9 @@ class PresetFiles : public testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavro-preset-test", "");
+        // A name of its own: CTest runs the cases of this fixture in parallel processes, and a
+        // "next free name" would race between them.
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tavro-preset-test-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());
     }
 
