@@ -1,31 +1,23 @@
 #include "CommandLine.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cmath>
 #include <cstdlib>
-#include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace tavro::render
 {
 namespace
 {
-    using Handler = std::function<juce::Result (CommandLine&, const juce::String& value)>;
-
-    struct Option
-    {
-        const char* name;  // long form, with the leading "--"
-        const char* alias; // short form or nullptr
-        bool takesValue;
-        Handler handle;
-    };
-
     juce::Result fail (const juce::String& message) { return juce::Result::fail (message); }
 
-    juce::Result flag (bool& target)
-    {
-        target = true;
-        return juce::Result::ok();
-    }
+    juce::String fromUtf8 (const std::string& text) { return juce::String::fromUTF8 (text.c_str(), (int) text.size()); }
+
+    /** Thrown by an option's own check: the message is the whole explanation. */
+    [[noreturn]] void refuse (const juce::String& message) { throw CLI::ValidationError (message.toStdString()); }
 
     std::optional<int> parseWholeNumber (const juce::String& text)
     {
@@ -37,115 +29,182 @@ namespace
         return (int) *number;
     }
 
-    const std::vector<Option>& knownOptions()
+    constexpr auto settingsGroup = "Settings (applied in this order)";
+    constexpr auto transportGroup = "Transport (the host the effect sees)";
+    constexpr auto outputGroup = "Output";
+    constexpr auto batchGroup = "Many files (--out-dir)";
+    constexpr auto otherGroup = "Other";
+
+    /** Every option: its names, value, group, help text and check, in the order --help lists
+        them. The checks run after the whole line is read, and each explains itself. */
+    class Definitions
     {
-        static const std::vector<Option> options {
-            { "--preset", nullptr, true, [] (CommandLine& o, const juce::String& v)
-              {
-                  o.preset = v.trim();
-                  return o.preset.isEmpty() ? fail ("--preset needs a preset name or a number from 1 to 36") : juce::Result::ok();
-              } },
-            { "--state", nullptr, true, [] (CommandLine& o, const juce::String& v)
-              {
-                  o.stateFile = v;
-                  return juce::Result::ok();
-              } },
-            { "--set", nullptr, true, [] (CommandLine& o, const juce::String& v)
-              {
-                  if (! v.containsChar ('=') || v.upToFirstOccurrenceOf ("=", false, false).trim().isEmpty())
-                      return fail ("--set needs id=value, for example --set volume=0.5 (got '" + v + "')");
+    public:
+        Definitions (CLI::App& appToFill, CommandLine& target)
+            : app (appToFill)
+            , o (target)
+        {
+            app.set_help_flag();
+            app.allow_windows_style_options (false);
+            app.positionals_at_end (false);
 
-                  o.assignments.add (v);
-                  return juce::Result::ok();
-              } },
-            { "--bpm", nullptr, true, [] (CommandLine& o, const juce::String& v)
-              {
-                  const auto bpm = parseNumber (v);
+            value ("--preset", "NAME|NUMBER", settingsGroup, "start from a factory preset (number 1 to 36, see --list-presets)", [this] (const juce::String& v)
+                   {
+                       o.preset = v.trim();
 
-                  if (! bpm || *bpm <= 0.0 || *bpm > maximumBpm)
-                      return fail ("--bpm needs a tempo above 0 and up to " + juce::String (juce::roundToInt (maximumBpm)) + " beats per minute (got '" + v + "')");
+                       if (o.preset.isEmpty())
+                           refuse ("--preset needs a preset name or a number from 1 to 36"); });
+            value ("--state", "FILE.tavro", settingsGroup, "start from a preset file saved by the plug-in or by --save-preset", [this] (const juce::String& v)
+                   { o.stateFile = v; });
 
-                  o.bpm = *bpm;
-                  return juce::Result::ok();
-              } },
-            { "--start", nullptr, true, [] (CommandLine& o, const juce::String& v)
-              {
-                  const auto beats = parseNumber (v);
+            app.add_option_function<std::vector<std::string>> (
+                   "--set", [this] (const std::vector<std::string>& values)
+                   {
+                       for (const auto& text : values)
+                       {
+                           const auto v = fromUtf8 (text);
 
-                  if (! beats)
-                      return fail ("--start needs a position in beats, for example --start 2.5 (got '" + v + "')");
+                           if (! v.containsChar ('=') || v.upToFirstOccurrenceOf ("=", false, false).trim().isEmpty())
+                               refuse ("--set needs id=value, for example --set volume=0.5 (got '" + v + "')");
 
-                  o.startBeats = *beats;
-                  return juce::Result::ok();
-              } },
-            { "--free", nullptr, false, [] (CommandLine& o, const juce::String&)
-              { return flag (o.freeRunning); } },
-            { "--block", nullptr, true, [] (CommandLine& o, const juce::String& v)
-              {
-                  const auto size = parseWholeNumber (v);
+                           o.assignments.add (v);
+                       } },
+                   "set one parameter in its own units, for example --set volume=0.6,\n"
+                   "--set shape=SINE, --set rate=1/8, --set host=off (repeatable; see\n"
+                   "--list-params for every ID, its range and its step)")
+                ->type_name ("ID=VALUE")
+                ->allow_extra_args (false)
+                ->group (settingsGroup);
 
-                  if (! size || *size < 1 || *size > maximumBlockSize)
-                      return fail ("--block needs a whole number of samples from 1 to " + juce::String (maximumBlockSize) + " (got '" + v + "')");
+            value ("--bpm", "N", transportGroup, "host tempo in beats per minute (default 120); with --free, the\neffect's manual tempo", [this] (const juce::String& v)
+                   {
+                       const auto bpm = parseNumber (v);
 
-                  o.blockSize = *size;
-                  return juce::Result::ok();
-              } },
-            { "--plot", nullptr, true, [] (CommandLine& o, const juce::String& v)
-              {
-                  o.plotFile = v;
-                  return juce::Result::ok();
-              } },
-            { "--save-preset", nullptr, true, [] (CommandLine& o, const juce::String& v)
-              {
-                  o.presetFile = v;
-                  return juce::Result::ok();
-              } },
-            { "--demo", nullptr, true, [] (CommandLine& o, const juce::String& v)
-              {
-                  o.demoFolder = v;
-                  return o.demoFolder.trim().isEmpty() ? fail ("--demo needs a folder to write into") : juce::Result::ok();
-              } },
-            { "--bits", nullptr, true, [] (CommandLine& o, const juce::String& v)
-              {
-                  const auto bits = parseWholeNumber (v);
+                       if (! bpm || *bpm <= 0.0 || *bpm > maximumBpm)
+                           refuse ("--bpm needs a tempo above 0 and up to " + juce::String (juce::roundToInt (maximumBpm)) + " beats per minute (got '" + v + "')");
 
-                  if (! bits || (*bits != 16 && *bits != 24))
-                      return fail ("--bits takes 16 or 24 (for 32-bit float WAV use --float), got '" + v + "'");
+                       o.bpm = *bpm; });
+            value ("--start", "BEATS", transportGroup, "host position of the file's first sample, in beats (default 0)", [this] (const juce::String& v)
+                   {
+                       const auto beats = parseNumber (v);
 
-                  o.bits = *bits;
-                  return juce::Result::ok();
-              } },
-            { "--float", nullptr, false, [] (CommandLine& o, const juce::String&)
-              { return flag (o.floatOutput); } },
-            { "--overwrite", "-y", false, [] (CommandLine& o, const juce::String&)
-              { return flag (o.overwrite); } },
-            { "--quiet", "-q", false, [] (CommandLine& o, const juce::String&)
-              { return flag (o.quiet); } },
-            { "--list-presets", nullptr, false, [] (CommandLine& o, const juce::String&)
-              { return flag (o.wantsPresetList); } },
-            { "--list-params", nullptr, false, [] (CommandLine& o, const juce::String&)
-              { return flag (o.wantsParameterList); } },
-            { "--help", "-h", false, [] (CommandLine& o, const juce::String&)
-              { return flag (o.wantsHelp); } },
-            { "--version", "-V", false, [] (CommandLine& o, const juce::String&)
-              { return flag (o.wantsVersion); } },
-        };
+                       if (! beats)
+                           refuse ("--start needs a position in beats, for example --start 2.5 (got '" + v + "')");
 
-        return options;
-    }
+                       o.startBeats = *beats; });
+            flag ("--free", transportGroup, "run free at the manual tempo, host sync off", o.freeRunning);
+            value ("--block", "N", transportGroup, "samples per processing block, 1 to 65536 (default 512)", [this] (const juce::String& v)
+                   {
+                       const auto size = parseWholeNumber (v);
 
-    const Option* findOption (const juce::String& name)
+                       if (! size || *size < 1 || *size > maximumBlockSize)
+                           refuse ("--block needs a whole number of samples from 1 to " + juce::String (maximumBlockSize) + " (got '" + v + "')");
+
+                       o.blockSize = *size; });
+
+            flag ("--float", outputGroup, "write 32-bit float WAV (default: 24-bit integer)", o.floatOutput);
+            value ("--bits", "16|24", outputGroup, "integer bit depth for WAV or FLAC (default 24)", [this] (const juce::String& v)
+                   {
+                       const auto bits = parseWholeNumber (v);
+
+                       if (! bits || (*bits != 16 && *bits != 24))
+                           refuse ("--bits takes 16 or 24 (for 32-bit float WAV use --float), got '" + v + "'");
+
+                       o.bits = *bits; });
+            value ("--plot", "FILE.png", outputGroup, "draw the input and output envelopes and one cycle of the movement\n(one INPUT OUTPUT only)", [this] (const juce::String& v)
+                   { o.plotFile = v; });
+            value ("--save-preset", "FILE", outputGroup, "also write the settings as a .tavro preset file for the plug-in", [this] (const juce::String& v)
+                   { o.presetFile = v; });
+            flag ("-y,--overwrite", outputGroup, "replace OUTPUT and the other written files if they exist", o.overwrite);
+            flag ("-q,--quiet", outputGroup, "print nothing but errors", o.quiet);
+
+            value ("--out-dir", "DIR", batchGroup, "render every INPUT into DIR under its own name, in parallel; DIR is\ncreated if missing", [this] (const juce::String& v)
+                   {
+                       o.outputFolder = v;
+
+                       if (o.outputFolder.trim().isEmpty())
+                           refuse ("--out-dir needs a folder to write into"); });
+            value ("--format", "wav|flac", batchGroup, "the format of the files in DIR (default wav)", [this] (const juce::String& v)
+                   {
+                       o.format = v.trim().toLowerCase();
+
+                       if (o.format != "wav" && o.format != "flac")
+                           refuse ("--format takes wav or flac (got '" + v + "')"); });
+            value ("--jobs", "N", batchGroup, "files rendered at once, 1 to " + juce::String (maximumJobs) + " (default: one per core)",
+                   [this] (const juce::String& v)
+                   {
+                       const auto jobs = parseWholeNumber (v);
+
+                       if (! jobs || *jobs < 1 || *jobs > maximumJobs)
+                           refuse ("--jobs needs a whole number of files to render at once, from 1 to " + juce::String (maximumJobs) + " (got '" + v + "')");
+
+                       o.jobs = *jobs;
+                   });
+
+            value ("--demo", "DIR", otherGroup, "synthesise a 128 BPM loop (kick and chord), render it through a preset\n(default Drop Pump) and write the dry loop, the result and a plot in DIR", [this] (const juce::String& v)
+                   {
+                       o.demoFolder = v;
+
+                       if (o.demoFolder.trim().isEmpty())
+                           refuse ("--demo needs a folder to write into"); });
+            flag ("--list-presets", otherGroup, "print the factory presets with their numbers", o.wantsPresetList);
+            flag ("--list-params", otherGroup, "print every parameter with its range, step and default", o.wantsParameterList);
+            flag ("-V,--version", otherGroup, "print the version", o.wantsVersion);
+            flag ("-h,--help", otherGroup, "print this help", o.wantsHelp);
+
+            app.add_option ("files", files, "INPUT OUTPUT, or with --out-dir every INPUT");
+        }
+
+        std::vector<std::string> files;
+
+    private:
+        template <typename Check>
+        void value (const char* names, const char* typeName, const char* group, const juce::String& description, Check check)
+        {
+            app.add_option_function<std::string> (
+                   names, [check] (const std::string& text)
+                   { check (fromUtf8 (text)); },
+                   description.toStdString())
+                ->type_name (typeName)
+                ->multi_option_policy (CLI::MultiOptionPolicy::TakeLast)
+                ->group (group);
+        }
+
+        void flag (const char* names, const char* group, const char* description, bool& target)
+        {
+            app.add_flag (names, target, description)->disable_flag_override()->group (group);
+        }
+
+        CLI::App& app;
+        CommandLine& o;
+    };
+
+    /** CLI11's own complaints, said the way the program says everything else. */
+    juce::String explain (const CLI::ParseError& error, const CLI::App& app)
     {
-        for (const auto& option : knownOptions())
-            if (name == option.name || (option.alias != nullptr && name == option.alias))
-                return &option;
+        const auto message = fromUtf8 (error.what());
 
-        return nullptr;
-    }
+        if (dynamic_cast<const CLI::ExtrasError*> (&error) != nullptr)
+        {
+            for (const auto& extra : app.remaining())
+                if (extra.size() > 1 && extra[0] == '-')
+                    return "unknown option '" + fromUtf8 (extra).upToFirstOccurrenceOf ("=", false, false) + "' (see --help)";
+        }
 
-    bool looksLikeOption (const juce::String& argument)
-    {
-        return argument.length() > 1 && argument[0] == '-' && ! parseNumber (argument).has_value();
+        if (dynamic_cast<const CLI::ArgumentMismatch*> (&error) != nullptr)
+        {
+            // "--bpm: 1 required N missing", "free was given a disallowed flag override"
+            if (message.endsWith (" missing"))
+                return message.upToFirstOccurrenceOf (":", false, false) + " needs a value (see --help)";
+
+            if (message.contains ("disallowed flag override"))
+                return "--" + message.upToFirstOccurrenceOf (" ", false, false) + " takes no value";
+        }
+
+        if (dynamic_cast<const CLI::ValidationError*> (&error) != nullptr)
+            return message;
+
+        return message + " (see --help)";
     }
 
     juce::Result chooseTask (CommandLine& o, const juce::StringArray& positional)
@@ -171,9 +230,28 @@ namespace
             if (! positional.isEmpty())
                 return fail ("--demo writes its own files: give no INPUT or OUTPUT (got '" + positional[0] + "')");
 
+            if (o.outputFolder.isNotEmpty())
+                return fail ("--demo writes its own files: give no --out-dir");
+
             o.task = Task::demo;
             return juce::Result::ok();
         }
+
+        if (o.outputFolder.isNotEmpty())
+        {
+            if (positional.isEmpty())
+                return fail ("--out-dir needs at least one INPUT to render (see --help)");
+
+            if (o.plotFile.isNotEmpty())
+                return fail ("--plot draws one render: use it with INPUT OUTPUT, not with --out-dir");
+
+            o.inputs = positional;
+            o.task = Task::batch;
+            return juce::Result::ok();
+        }
+
+        if (o.format.isNotEmpty())
+            return fail ("--format sets the format of --out-dir's files; a single OUTPUT's extension sets its own");
 
         if (positional.isEmpty())
         {
@@ -190,12 +268,85 @@ namespace
             return fail ("missing OUTPUT after '" + positional[0] + "' (see --help)");
 
         if (positional.size() > 2)
-            return fail ("one INPUT and one OUTPUT only: unexpected '" + positional[2] + "'");
+            return fail ("one INPUT and one OUTPUT only: unexpected '" + positional[2] + "' (for many files use --out-dir DIR)");
 
         o.input = positional[0];
         o.output = positional[1];
         o.task = Task::render;
         return juce::Result::ok();
+    }
+
+    /** The help page: usage, what the program does, the option groups in the order defined,
+        and the exit codes. */
+    class HelpFormat final : public CLI::Formatter
+    {
+    public:
+        HelpFormat() { column_width (24); }
+
+        std::string make_help (const CLI::App* app, std::string, CLI::AppFormatMode) const override
+        {
+            std::ostringstream out;
+            out << "Usage: tavro-render [options] INPUT OUTPUT\n"
+                   "       tavro-render [options] --out-dir DIR INPUT...\n"
+                   "       tavro-render [options] --save-preset FILE.tavro\n"
+                   "       tavro-render [options] --demo DIR\n\n"
+                << app->get_description() << "\n";
+
+            for (const auto& group : app->get_groups())
+            {
+                const auto options = app->get_options ([&group] (const CLI::Option* option)
+                                                       { return option->nonpositional() && option->get_group() == group; });
+
+                if (options.empty())
+                    continue;
+
+                out << "\n"
+                    << group << ":\n";
+
+                for (const auto* option : options)
+                    CLI::detail::format_help (out, make_option_name (option, false) + make_option_opts (option), option->get_description(), get_column_width());
+            }
+
+            out << "\n"
+                << app->get_footer() << "\n";
+            return out.str();
+        }
+
+        /** "--overwrite, -y": the long name first, as the user reads it. */
+        std::string make_option_name (const CLI::Option* option, bool) const override
+        {
+            std::string names;
+
+            for (const auto& name : option->get_lnames())
+                names += (names.empty() ? "--" : ", --") + name;
+
+            for (const auto& name : option->get_snames())
+                names += (names.empty() ? "-" : ", -") + name;
+
+            return names;
+        }
+
+        std::string make_option_opts (const CLI::Option* option) const override
+        {
+            return option->get_type_size() == 0 ? std::string() : " " + option->get_type_name();
+        }
+    };
+
+    void describe (CLI::App& app)
+    {
+        app.description (
+            "Runs the Halvorn TAVRO movement effect over audio files, as a host would, and writes the\n"
+            "results. Reads WAV, AIFF, FLAC and Ogg Vorbis, mono or stereo; writes WAV or FLAC at the\n"
+            "input's sample rate and channel layout, chosen by OUTPUT's extension or by --format.\n"
+            "With --out-dir, every INPUT becomes DIR/NAME.wav (or .flac), several files at once,\n"
+            "each exactly as a single run makes it.");
+        app.footer (
+            "Exit status: 0 done, 1 a file could not be read or written (with --out-dir: any file),\n"
+            "2 a wrong option or setting, 130 interrupted. Nothing is left behind by a render that\n"
+            "does not finish: files are written under temporary names and moved into place at the end;\n"
+            "an INPUT is never overwritten, and with --out-dir every output name is checked before the\n"
+            "first file starts.");
+        app.formatter (std::make_shared<HelpFormat>());
     }
 } // namespace
 
@@ -219,51 +370,29 @@ std::optional<double> parseNumber (const juce::String& text)
 juce::Result parseCommandLine (const juce::StringArray& arguments, CommandLine& result)
 {
     CommandLine options;
-    juce::StringArray positional;
-    bool onlyPositionalFromHere = false;
+    CLI::App app;
+    Definitions definitions (app, options);
+    describe (app);
 
-    for (int i = 0; i < arguments.size(); ++i)
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed;
+
+    for (int i = arguments.size(); --i >= 0;)
+        reversed.push_back (arguments[i].toStdString());
+
+    try
     {
-        const auto argument = arguments[i];
-
-        if (onlyPositionalFromHere || ! looksLikeOption (argument))
-        {
-            positional.add (argument);
-            continue;
-        }
-
-        if (argument == "--")
-        {
-            onlyPositionalFromHere = true;
-            continue;
-        }
-
-        const bool hasInlineValue = argument.startsWith ("--") && argument.containsChar ('=');
-        const auto name = hasInlineValue ? argument.upToFirstOccurrenceOf ("=", false, false) : argument;
-        const auto* option = findOption (name);
-
-        if (option == nullptr)
-            return fail ("unknown option '" + name + "' (see --help)");
-
-        juce::String value;
-
-        if (option->takesValue)
-        {
-            if (hasInlineValue)
-                value = argument.fromFirstOccurrenceOf ("=", false, false);
-            else if (i + 1 < arguments.size())
-                value = arguments[++i];
-            else
-                return fail (juce::String (option->name) + " needs a value (see --help)");
-        }
-        else if (hasInlineValue)
-        {
-            return fail (juce::String (option->name) + " takes no value");
-        }
-
-        if (const auto outcome = option->handle (options, value); outcome.failed())
-            return outcome;
+        app.parse (reversed);
     }
+    catch (const CLI::ParseError& error)
+    {
+        return fail (explain (error, app));
+    }
+
+    juce::StringArray positional;
+
+    for (const auto& file : definitions.files)
+        positional.add (fromUtf8 (file));
 
     if (const auto outcome = chooseTask (options, positional); outcome.failed())
         return outcome;
@@ -274,47 +403,10 @@ juce::Result parseCommandLine (const juce::StringArray& arguments, CommandLine& 
 
 juce::String helpText()
 {
-    return R"(Usage: tavro-render [options] INPUT OUTPUT
-       tavro-render [options] --save-preset FILE.tavro
-       tavro-render [options] --demo DIR
-
-Runs the Halvorn TAVRO movement effect over an audio file, as a host would, and writes the
-result. Reads WAV, AIFF, FLAC and Ogg Vorbis, mono or stereo; writes WAV or FLAC, chosen by
-OUTPUT's extension, at the input's sample rate and channel layout.
-
-Settings (applied in this order):
-  --preset NAME|NUMBER  start from a factory preset (number 1 to 36, see --list-presets)
-  --state FILE.tavro    start from a preset file saved by the plug-in or by --save-preset
-  --set ID=VALUE        set one parameter in its own units, for example --set volume=0.6,
-                        --set shape=SINE, --set rate=1/8, --set host=off (repeatable; see
-                        --list-params for every ID, its range and its step)
-
-Transport (the host the effect sees):
-  --bpm N               host tempo in beats per minute (default 120); with --free, the
-                        effect's manual tempo
-  --start BEATS         host position of the file's first sample, in beats (default 0)
-  --free                run free at the manual tempo, host sync off
-  --block N             samples per processing block, 1 to 65536 (default 512)
-
-Output:
-  --float               write 32-bit float WAV (default: 24-bit integer)
-  --bits 16|24          integer bit depth for WAV or FLAC (default 24)
-  --plot FILE.png       draw the input and output envelopes and one cycle of the movement
-  --save-preset FILE    also write the settings as a .tavro preset file for the plug-in
-  --overwrite, -y       replace OUTPUT and the other written files if they exist
-  --quiet, -q           print nothing but errors
-
-Other:
-  --demo DIR            synthesise a 128 BPM loop (kick and chord), render it through a preset
-                        (default Drop Pump) and write the dry loop, the result and a plot in DIR
-  --list-presets        print the factory presets with their numbers
-  --list-params         print every parameter with its range, step and default
-  --version, -V         print the version
-  --help, -h            print this help
-
-Exit status: 0 done, 1 a file could not be read or written, 2 a wrong option or setting,
-130 interrupted. Nothing is left behind by a run that does not finish: files are written
-under temporary names and moved into place at the end; INPUT is never overwritten.
-)";
+    CommandLine unused;
+    CLI::App app;
+    Definitions definitions (app, unused);
+    describe (app);
+    return fromUtf8 (app.help());
 }
 } // namespace tavro::render

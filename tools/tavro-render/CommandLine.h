@@ -10,6 +10,7 @@ namespace tavro::render
 enum class Task
 {
     render,      // INPUT OUTPUT: process a file
+    batch,       // --out-dir DIR INPUT...: process many files into a folder
     savePreset,  // no audio: only write --save-preset
     demo,        // --demo DIR
     listPresets, // --list-presets
@@ -24,8 +25,12 @@ struct CommandLine
 {
     Task task = Task::help;
 
-    juce::String input;
-    juce::String output;
+    juce::String input;        // render
+    juce::String output;       // render
+    juce::StringArray inputs;  // batch, in the order given
+    juce::String outputFolder; // --out-dir DIR
+    juce::String format;       // --format wav|flac (lower case), empty when not given
+    std::optional<int> jobs;   // --jobs N
 
     juce::String preset;           // name or number 1..36, empty when not given
     juce::String stateFile;        // --state FILE.tavro
@@ -53,9 +58,10 @@ struct CommandLine
 inline constexpr double defaultBpm = 120.0;
 inline constexpr double maximumBpm = 999.0;
 inline constexpr int maximumBlockSize = 65536;
+inline constexpr int maximumJobs = 1024;
 
-/** Reads the arguments (without the program name). On failure the result's message is a
-    one-line explanation for the user. */
+/** Reads the arguments (without the program name) with the option definitions that helpText()
+    prints. On failure the result's message is a one-line explanation for the user. */
 juce::Result parseCommandLine (const juce::StringArray& arguments, CommandLine& result);
 
 /** A number that takes up the whole text and is finite; nothing for anything else. */

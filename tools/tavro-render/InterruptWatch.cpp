@@ -38,16 +38,16 @@ InterruptWatch::~InterruptWatch()
 
 bool InterruptWatch::interrupted()
 {
-    if (caught || ! active)
-        return caught;
+    if (caught.load() || ! active)
+        return caught.load();
 
-    // Asking the kernel costs a system call: at most every 20 ms.
+    // Asking the kernel costs a system call: at most every 20 ms, by whichever thread asks first.
     const auto now = juce::Time::getMillisecondCounter();
+    auto last = lastChecked.load();
 
-    if (now - lastChecked < 20)
-        return false;
+    if (now - last < 20 || ! lastChecked.compare_exchange_strong (last, now))
+        return caught.load();
 
-    lastChecked = now;
     sigset_t pending;
 
     if (sigpending (&pending) == 0
@@ -56,10 +56,10 @@ bool InterruptWatch::interrupted()
         const auto set = watchedSignals();
         const timespec noWait { 0, 0 };
         sigtimedwait (&set, nullptr, &noWait);
-        caught = true;
+        caught.store (true);
     }
 
-    return caught;
+    return caught.load();
 }
 } // namespace tavro::render
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace tavro::render
 {
 /** Turns Ctrl-C (and termination and hang-up requests) into a question the render asks between
@@ -12,15 +14,16 @@ public:
     InterruptWatch();
     ~InterruptWatch();
 
-    /** True once a signal has arrived (it is consumed). Cheap enough to ask every block. */
+    /** True once a signal has arrived (it is consumed). Cheap enough to ask every block, and
+        safe to ask from several threads at once. */
     bool interrupted();
 
     InterruptWatch (const InterruptWatch&) = delete;
     InterruptWatch& operator= (const InterruptWatch&) = delete;
 
 private:
-    bool caught = false;
-    unsigned int lastChecked = 0;
+    std::atomic<bool> caught { false };
+    std::atomic<unsigned int> lastChecked { 0 };
     bool active = false;
 };
 } // namespace tavro::render

@@ -58,4 +58,53 @@ void ProgressBar::finish()
 
     drawn = false;
 }
+
+BatchProgressBar::BatchProgressBar (std::function<void (const juce::String&)> writeText, bool shouldDraw, int files, double totalSeconds)
+    : write (std::move (writeText))
+    , enabled (shouldDraw)
+    , numFiles (files)
+    , totalAudioSeconds (totalSeconds)
+    , startedAt (juce::Time::getMillisecondCounterHiRes())
+{
+}
+
+juce::String BatchProgressBar::line (int filesEnded, int files, double done, double total, double wallSeconds)
+{
+    constexpr int width = 20;
+    const auto fraction = total > 0.0 ? juce::jlimit (0.0, 1.0, done / total) : (files > 0 ? (double) filesEnded / files : 1.0);
+    const auto filled = (int) std::floor (fraction * width);
+    const auto factor = wallSeconds > 0.0 ? done / wallSeconds : 0.0;
+    const auto digits = juce::String (files).length();
+
+    auto text = "  rendering  [" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", width - filled) + "]  "
+                + juce::String (filesEnded).paddedLeft (' ', digits) + "/" + juce::String (files) + " files  "
+                + clockTime (done) + " / " + clockTime (total) + " audio";
+
+    if (factor > 0.0)
+        text << "  " << (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) << "x realtime  "
+             << clockTime (std::ceil (juce::jmax (0.0, total - done) / factor)) << " left";
+
+    return text;
+}
+
+void BatchProgressBar::update (int filesEnded, double audioSecondsDone)
+{
+    if (! enabled)
+        return;
+
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0;
+    const auto text = line (filesEnded, numFiles, audioSecondsDone, totalAudioSeconds, wall);
+
+    // Pad over the end of a longer line drawn before.
+    write ("\r" + text.paddedRight (' ', lastLine.length()));
+    lastLine = text;
+}
+
+void BatchProgressBar::clear()
+{
+    if (enabled && lastLine.isNotEmpty())
+        write ("\r" + juce::String::repeatedString (" ", lastLine.length()) + "\r");
+
+    lastLine = {};
+}
 } // namespace tavro::render

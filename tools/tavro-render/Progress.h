@@ -31,6 +31,31 @@ private:
     bool drawn = false;
 };
 
+/** The progress of many files rendering at once, on one terminal line redrawn in place at
+    most ten times a second: "  rendering  [#####---------------]   3/16 files  4:00 / 16:00
+    audio  412x realtime  0:02 left". It draws only when enabled, like ProgressBar. */
+class BatchProgressBar
+{
+public:
+    BatchProgressBar (std::function<void (const juce::String&)> writeText, bool enabled, int numFiles, double totalAudioSeconds);
+
+    void update (int filesEnded, double audioSecondsDone);
+
+    /** Clears the line, so that other text can be written; the next update draws it again. */
+    void clear();
+
+    /** The line for a given state, without the carriage return. */
+    static juce::String line (int filesEnded, int numFiles, double audioSecondsDone, double totalAudioSeconds, double wallSeconds);
+
+private:
+    std::function<void (const juce::String&)> write;
+    bool enabled;
+    int numFiles;
+    double totalAudioSeconds;
+    double startedAt;
+    juce::String lastLine;
+};
+
 /** "0:07", "12:30", "1:02:03". */
 juce::String clockTime (double seconds);
 } // namespace tavro::render

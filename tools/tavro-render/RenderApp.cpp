@@ -1,6 +1,7 @@
 #include "RenderApp.h"
 
 #include "AudioFiles.h"
+#include "BatchRender.h"
 #include "CommandLine.h"
 #include "DemoLoop.h"
 #include "Envelope.h"
@@ -16,6 +17,7 @@
 #include "curves/FactoryPresets.h"
 
 #include <cmath>
+#include <map>
 
 namespace tavro::render
 {
@@ -170,6 +172,94 @@ namespace
             return std::nullopt;
         }
 
+        /** Many inputs into one folder, on several threads. Every refusal comes before the first
+            file starts; after that a file that fails is reported and the others go on. */
+        std::optional<Failure> renderBatch()
+        {
+            const auto folder = resolve (options.outputFolder);
+            const auto extension = options.format.isEmpty() ? juce::String ("wav") : options.format;
+            OutputEncoding encoding;
+
+            if (const auto chosen = chooseOutputEncoding (folder.getChildFile ("output." + extension), options.bits, options.floatOutput, encoding); chosen.failed())
+                return Failure { exitUsage, chosen.getErrorMessage() };
+
+            if (auto failure = checkExtensions())
+                return failure;
+
+            if (folder.existsAsFile())
+                return Failure { exitUsage, "--out-dir needs a folder, and '" + folder.getFullPathName() + "' is a file" };
+
+            std::vector<BatchItem> items;
+            std::map<juce::String, int> writers; // output name -> the input that writes it
+            juce::Array<juce::File> reads, targets;
+
+            for (int i = 0; i < options.inputs.size(); ++i)
+            {
+                const auto input = resolve (options.inputs[i]);
+                const auto name = input.getFileNameWithoutExtension() + "." + extension;
+
+                if (const auto [earlier, added] = writers.emplace (name, i); ! added)
+                    return Failure { exitUsage, "'" + options.inputs[earlier->second] + "' and '" + options.inputs[i] + "' would both be written to '"
+                                                    + folder.getChildFile (name).getFullPathName() + "': give each input its own name" };
+
+                items.push_back ({ input, folder.getChildFile (name) });
+                reads.add (input);
+
+                // A folder that does not exist yet holds no file to protect.
+                if (folder.isDirectory())
+                    targets.add (items.back().output);
+            }
+
+            if (options.stateFile.isNotEmpty())
+                reads.add (resolve (options.stateFile));
+
+            addOptionalTargets (targets);
+
+            if (const auto checked = checkOutputTargets (reads, targets, options.overwrite); checked.failed())
+                return Failure { exitUsage, checked.getErrorMessage() };
+
+            if (auto failure = applySettings (processor, options, source))
+                return failure;
+
+            if (! folder.isDirectory() && ! folder.createDirectory())
+                return Failure { exitFileProblem, "cannot create the folder '" + folder.getFullPathName() + "'" };
+
+            if (auto failure = finish()) // the preset, if asked for
+                return failure;
+
+            // Each job sets up its own processor exactly as the checks above set up this one.
+            BatchRenderer batch (
+                items, [this] (TavroProcessor& jobProcessor)
+                {
+                                     SettingsSource unused;
+                                     const auto failure = applySettings (jobProcessor, options, unused);
+                                     return failure ? juce::Result::fail (failure->message) : juce::Result::ok(); },
+                encoding, hostSettings (defaultBpm));
+
+            const auto numJobs = options.jobs.value_or (juce::jmax (1, juce::SystemStats::getNumCpus()));
+            BatchProgressBar progress (console.writeError, console.errorIsTerminal && ! options.quiet, (int) items.size(), totalSeconds (items));
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+
+            batch.run (
+                numJobs, [this]
+                { return interrupted(); },
+                [&]
+                {
+                    const auto ended = batch.takeNewlyEnded();
+
+                    if (! ended.empty())
+                        progress.clear();
+
+                    for (const auto index : ended)
+                        reportEnded (batch, index, encoding);
+
+                    progress.update (batch.filesEnded(), (double) batch.audioMillisecondsDone() / 1000.0);
+                });
+
+            progress.clear();
+            return summarise (batch, encoding, numJobs, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+        }
+
         std::optional<Failure> savePresetOnly()
         {
             if (auto failure = checkExtensions())
@@ -296,6 +386,105 @@ namespace
         }
 
         bool interrupted() const { return console.interrupted && console.interrupted(); }
+
+        /** The length of every input that opens, for the progress bar. */
+        double totalSeconds (const std::vector<BatchItem>& items)
+        {
+            double seconds = 0.0;
+
+            for (const auto& item : items)
+                if (std::unique_ptr<juce::AudioFormatReader> reader; openAudioInput (formats, item.input, reader).wasOk())
+                    seconds += (double) reader->lengthInSamples / reader->sampleRate;
+
+            return seconds;
+        }
+
+        /** Errors and warnings of a file that has just ended, as soon as it ends. */
+        void reportEnded (const BatchRenderer& batch, size_t index, const OutputEncoding& encoding) const
+        {
+            const auto& outcome = batch.getOutcomes()[index];
+            const auto& name = options.inputs[(int) index];
+
+            if (outcome.state == BatchOutcome::State::failed)
+                console.writeError ("tavro-render: " + name + ": " + outcome.message + "\n");
+
+            if (outcome.state == BatchOutcome::State::done && ! encoding.floatingPoint && outcome.outputPeak > 1.0f)
+                console.writeError ("tavro-render: warning: " + name + " peaks at +" + juce::String (juce::Decibels::gainToDecibels (outcome.outputPeak), 1)
+                                    + " dBFS and is clipped in the " + encoding.describe() + " file; --float keeps it whole\n");
+        }
+
+        /** One line per file in the order given, then the totals; the exit status follows the
+            worst outcome. */
+        std::optional<Failure> summarise (const BatchRenderer& batch, const OutputEncoding& encoding, int numJobs, double wallSeconds) const
+        {
+            const auto& items = batch.getItems();
+            const auto& outcomes = batch.getOutcomes();
+            int done = 0, failed = 0, unfinished = 0;
+            double audioSeconds = 0.0;
+            const auto width = [&]
+            {
+                int longest = 0;
+
+                for (const auto& name : options.inputs)
+                    longest = juce::jmax (longest, name.length());
+
+                return longest;
+            }();
+
+            for (size_t i = 0; i < items.size(); ++i)
+            {
+                const auto& outcome = outcomes[i];
+                const auto name = options.inputs[(int) i].paddedRight (' ', width);
+
+                switch (outcome.state)
+                {
+                    case BatchOutcome::State::done:
+                        ++done;
+                        audioSeconds += outcome.audioSeconds;
+                        report ("  done     " + name + "  -> " + items[i].output.getFileName() + ", " + describe (outcome.audioSeconds, outcome.numChannels, outcome.sampleRate, outcome.wallSeconds));
+                        break;
+                    case BatchOutcome::State::failed:
+                        ++failed;
+                        report ("  failed   " + name + "  " + outcome.message);
+                        break;
+                    case BatchOutcome::State::stopped:
+                        ++unfinished;
+                        report ("  stopped  " + name + "  interrupted, nothing written");
+                        break;
+                    case BatchOutcome::State::waiting:
+                        ++unfinished;
+                        report ("  skipped  " + name + "  interrupted before it started");
+                        break;
+                }
+            }
+
+            const auto total = (int) items.size();
+            const auto factor = wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0;
+            report ("rendered " + juce::String (done) + " of " + juce::String (total) + (total == 1 ? " file" : " files") + " into "
+                    + resolve (options.outputFolder).getFullPathName() + " as " + encoding.describe()
+                    + (failed > 0 ? ", " + juce::String (failed) + " failed" : juce::String())
+                    + (unfinished > 0 ? ", " + juce::String (unfinished) + " not written" : juce::String()) + ": "
+                    + clockTime (audioSeconds) + " of audio in " + juce::String (wallSeconds, 2) + " s ("
+                    + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime, "
+                    + juce::String (juce::jmin (numJobs, total)) + (juce::jmin (numJobs, total) == 1 ? " job)" : " jobs)"));
+
+            if (unfinished > 0 || interrupted())
+                return Failure { exitInterrupted, "interrupted: " + juce::String (done) + " of " + juce::String (total) + " files were finished, nothing was written for the others" };
+
+            if (failed > 0)
+                return Failure { exitFileProblem, juce::String (failed) + " of " + juce::String (total) + " files could not be rendered (see above)" };
+
+            return std::nullopt;
+        }
+
+        static juce::String describe (double audioSeconds, int numChannels, double sampleRate, double wallSeconds)
+        {
+            const auto factor = wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0;
+
+            return clockTime (audioSeconds) + "." + juce::String ((int) std::floor (std::fmod (audioSeconds, 1.0) * 10.0)) + " of "
+                   + channelWord (numChannels) + " at " + juce::String (juce::roundToInt (sampleRate)) + " Hz in " + juce::String (wallSeconds, 2)
+                   + " s (" + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime)";
+        }
 
         void report (const juce::String& line) const
         {
@@ -528,15 +717,17 @@ int runTavroRender (const juce::StringArray& arguments, const Console& console)
         }
 
         case Task::render:
+        case Task::batch:
         case Task::savePreset:
         case Task::demo:
             break;
     }
 
     Run run (options, console);
-    const auto failure = options.task == Task::render ? run.renderFiles()
-                         : options.task == Task::demo ? run.demo()
-                                                      : run.savePresetOnly();
+    const auto failure = options.task == Task::render  ? run.renderFiles()
+                         : options.task == Task::batch ? run.renderBatch()
+                         : options.task == Task::demo  ? run.demo()
+                                                       : run.savePresetOnly();
 
     return failure ? fail (*failure) : (int) exitOk;
 }
