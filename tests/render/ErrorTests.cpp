@@ -141,6 +141,44 @@ TEST_F (RefusalFixture, WrongOptionsAreRefusedWithExitCodeTwo)
         expectRefused (c.arguments, 2, c.message);
 }
 
+TEST_F (RefusalFixture, ManyFilesAreCheckedTogetherBeforeAnyStarts)
+{
+    ASSERT_TRUE (scratch.file ("done").createDirectory());
+    ASSERT_TRUE (scratch.file ("done/in.wav").replaceWithText ("an earlier render"));
+
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message;
+    };
+
+    // "out" does not exist: a refused run must not create it.
+    const Case cases[] = {
+        { { "--out-dir", "out", "in.wav", "sub/in.flac" }, 2, "'in.wav' and 'sub/in.flac' would both be written to '" + scratch.path ("out/in.wav") + "': give each input its own name" },
+        { { "--out-dir", "out", "in.wav", "./in.wav" }, 2, "would both be written to" },
+        { { "--out-dir", ".", "in.wav" }, 2, "refusing to overwrite '" + scratch.path ("in.wav") + "', which this run reads" },
+        { { "--out-dir", "done", "old.wav", "in.wav" }, 2, "done/in.wav' exists: add --overwrite to replace it" },
+        { { "--out-dir", "old.wav", "in.wav" }, 2, "--out-dir needs a folder, and '" + scratch.path ("old.wav") + "' is a file" },
+        { { "--out-dir", "out", "--save-preset", "done/in.wav", "in.wav" }, 2, "--save-preset writes a TAVRO preset" },
+        { { "--out-dir", "out", "--plot", "p.png", "in.wav" }, 2, "--plot draws one render: use it with INPUT OUTPUT, not with --out-dir" },
+        { { "--out-dir", "out", "--format", "mp3", "in.wav" }, 2, "--format takes wav or flac (got 'mp3')" },
+        { { "--out-dir", "out", "--float", "--format", "flac", "in.wav" }, 2, "FLAC stores whole numbers only" },
+        { { "--out-dir", "out", "--jobs", "0", "in.wav" }, 2, "--jobs needs a whole number of files to render at once, from 1 to 1024 (got '0')" },
+        { { "--out-dir", "out", "--jobs", "many", "in.wav" }, 2, "(got 'many')" },
+        { { "--out-dir", "out" }, 2, "--out-dir needs at least one INPUT to render" },
+        { { "--out-dir", "", "in.wav" }, 2, "--out-dir needs a folder to write into" },
+        { { "in.wav", "--out-dir" }, 2, "--out-dir needs a value" },
+        { { "--format", "flac", "in.wav", "out.flac" }, 2, "--format sets the format of --out-dir's files" },
+        { { "--demo", "demo", "--out-dir", "out" }, 2, "--demo writes its own files: give no --out-dir" },
+        { { "--out-dir", "out", "--set", "volume=2", "in.wav" }, 2, "volume (\"VOLUME\") takes 0 to 1" },
+        { { "--out-dir", "out", "--state", "missing.tavro", "in.wav" }, 1, "missing.tavro': no such file" },
+    };
+
+    for (const auto& c : cases)
+        expectRefused (c.arguments, c.exitCode, c.message);
+}
+
 TEST_F (RefusalFixture, InterruptedRenderLeavesNothingBehind)
 {
     // Five minutes one sample per block takes seconds: long enough to press Ctrl-C.

@@ -93,7 +93,9 @@ void BatchProgressBar::update (int filesEnded, double audioSecondsDone)
         return;
 
     const auto wall = (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0;
-    const auto text = line (filesEnded, numFiles, audioSecondsDone, totalAudioSeconds, wall);
+    // The jobs count whole milliseconds: once every file has ended, all the audio is done.
+    const auto done = filesEnded >= numFiles ? totalAudioSeconds : audioSecondsDone;
+    const auto text = line (filesEnded, numFiles, done, totalAudioSeconds, wall);
 
     // Pad over the end of a longer line drawn before.
     write ("\r" + text.paddedRight (' ', lastLine.length()));

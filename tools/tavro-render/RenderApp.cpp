@@ -46,6 +46,12 @@ namespace
         return juce::File::getCurrentWorkingDirectory().getChildFile (path.trim());
     }
 
+    /** "1:00.0", "0:07.5". */
+    juce::String clockTenths (double seconds)
+    {
+        return clockTime (seconds) + "." + juce::String ((int) std::floor (std::fmod (seconds, 1.0) * 10.0));
+    }
+
     juce::String channelWord (int numChannels) { return numChannels == 1 ? "mono" : "stereo"; }
 
     /** Factory preset or preset file first, then the transport's effect on the parameters, then
@@ -464,11 +470,11 @@ namespace
                     + resolve (options.outputFolder).getFullPathName() + " as " + encoding.describe()
                     + (failed > 0 ? ", " + juce::String (failed) + " failed" : juce::String())
                     + (unfinished > 0 ? ", " + juce::String (unfinished) + " not written" : juce::String()) + ": "
-                    + clockTime (audioSeconds) + " of audio in " + juce::String (wallSeconds, 2) + " s ("
+                    + clockTenths (audioSeconds) + " of audio in " + juce::String (wallSeconds, 2) + " s ("
                     + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime, "
                     + juce::String (juce::jmin (numJobs, total)) + (juce::jmin (numJobs, total) == 1 ? " job)" : " jobs)"));
 
-            if (unfinished > 0 || interrupted())
+            if (unfinished > 0)
                 return Failure { exitInterrupted, "interrupted: " + juce::String (done) + " of " + juce::String (total) + " files were finished, nothing was written for the others" };
 
             if (failed > 0)
@@ -481,8 +487,7 @@ namespace
         {
             const auto factor = wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0;
 
-            return clockTime (audioSeconds) + "." + juce::String ((int) std::floor (std::fmod (audioSeconds, 1.0) * 10.0)) + " of "
-                   + channelWord (numChannels) + " at " + juce::String (juce::roundToInt (sampleRate)) + " Hz in " + juce::String (wallSeconds, 2)
+            return clockTenths (audioSeconds) + " of " + channelWord (numChannels) + " at " + juce::String (juce::roundToInt (sampleRate)) + " Hz in " + juce::String (wallSeconds, 2)
                    + " s (" + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime)";
         }
 
@@ -509,8 +514,7 @@ namespace
         {
             const auto factor = summary.wallSeconds > 0.0 ? summary.audioSeconds / summary.wallSeconds : 0.0;
 
-            return clockTime (summary.audioSeconds) + "." + juce::String ((int) std::floor (std::fmod (summary.audioSeconds, 1.0) * 10.0))
-                   + " of " + channelWord (summary.numChannels) + " at " + juce::String (juce::roundToInt (summary.sampleRate)) + " Hz, "
+            return clockTenths (summary.audioSeconds) + " of " + channelWord (summary.numChannels) + " at " + juce::String (juce::roundToInt (summary.sampleRate)) + " Hz, "
                    + encoding.describe() + ", in " + juce::String (summary.wallSeconds, 2) + " s ("
                    + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime)";
         }
