@@ -121,14 +121,20 @@ BatchOutcome BatchRenderer::renderOne (const BatchItem& item, const std::functio
     if (const auto created = createAudioWriter (encoding, temporary, sampleRate, outcome.numChannels, writer); created.failed())
         return failed (created.getErrorMessage());
 
+    // The shared counter moves in steps of a tenth of a second of audio or more, so that the
+    // jobs seldom touch the same memory.
     juce::int64 millisecondsCounted = 0;
     RenderCallbacks callbacks;
     callbacks.shouldStop = shouldStop;
-    callbacks.progress = [this, &millisecondsCounted, sampleRate] (juce::int64 done)
+    callbacks.progress = [this, &millisecondsCounted, sampleRate, length] (juce::int64 done)
     {
         const auto milliseconds = (juce::int64) ((double) done * 1000.0 / sampleRate);
-        millisecondsDone.fetch_add (milliseconds - millisecondsCounted);
-        millisecondsCounted = milliseconds;
+
+        if (milliseconds - millisecondsCounted >= 100 || done == length)
+        {
+            millisecondsDone.fetch_add (milliseconds - millisecondsCounted);
+            millisecondsCounted = milliseconds;
+        }
     };
 
     RenderReport report;

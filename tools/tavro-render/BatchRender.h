@@ -85,11 +85,15 @@ private:
 
     std::vector<BatchOutcome> outcomes;
     std::atomic<size_t> nextItem { 0 };
-    std::atomic<bool> stopRequested { false };
-    std::atomic<juce::int64> millisecondsDone { 0 };
+    std::atomic<bool> stopRequested { false }; // read by every job every block
     std::atomic<int> ended { 0 };
 
     std::mutex endedLock; // guards newlyEnded only; never held while rendering
     std::vector<size_t> newlyEnded;
+
+    // Added to by the jobs a few times a second each. Last and aligned to a cache line, so the
+    // line holds nothing else (the object's size is a whole number of lines), away from the
+    // flag that every job reads every block.
+    alignas (64) std::atomic<juce::int64> millisecondsDone { 0 };
 };
 } // namespace tavro::render
