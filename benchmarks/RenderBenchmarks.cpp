@@ -70,6 +70,12 @@ const Session& session()
     return files;
 }
 
+juce::Result dropPump (TavroProcessor& processor)
+{
+    processor.applyPreset (0);
+    return juce::Result::ok();
+}
+
 void renderSession (benchmark::State& state)
 {
     const auto& files = session();
@@ -77,11 +83,7 @@ void renderSession (benchmark::State& state)
 
     for (auto _ : state)
     {
-        tavro::render::BatchRenderer batch (files.items, [] (TavroProcessor& processor)
-                                            {
-                                                processor.applyPreset (0);
-                                                return juce::Result::ok(); },
-                                            {}, {});
+        tavro::render::BatchRenderer batch (files.items, dropPump, {}, {});
         batch.run (jobs, {});
 
         for (const auto& outcome : batch.getOutcomes())

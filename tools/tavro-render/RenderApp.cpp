@@ -234,34 +234,35 @@ namespace
                 return failure;
 
             // Each job sets up its own processor exactly as the checks above set up this one.
-            BatchRenderer batch (
-                items, [this] (TavroProcessor& jobProcessor)
-                {
-                                     SettingsSource unused;
-                                     const auto failure = applySettings (jobProcessor, options, unused);
-                                     return failure ? juce::Result::fail (failure->message) : juce::Result::ok(); },
-                encoding, hostSettings (defaultBpm));
+            const auto configure = [this] (TavroProcessor& jobProcessor)
+            {
+                SettingsSource unused;
+                const auto failure = applySettings (jobProcessor, options, unused);
+                return failure ? juce::Result::fail (failure->message) : juce::Result::ok();
+            };
 
+            BatchRenderer batch (items, configure, encoding, hostSettings (defaultBpm));
             const auto numJobs = options.jobs.value_or (juce::jmax (1, juce::SystemStats::getNumCpus()));
-            BatchProgressBar progress (console.writeError, console.errorIsTerminal && ! options.quiet, (int) items.size(), totalSeconds (items));
+            const bool drawsProgress = console.errorIsTerminal && ! options.quiet;
+            BatchProgressBar progress (console.writeError, drawsProgress, (int) items.size(), drawsProgress ? totalSeconds (items) : 0.0);
             const auto started = juce::Time::getMillisecondCounterHiRes();
 
-            batch.run (
-                numJobs, [this]
-                { return interrupted(); },
-                [&]
-                {
-                    const auto ended = batch.takeNewlyEnded();
+            const auto stop = [this]
+            { return interrupted(); };
+            const auto show = [&]
+            {
+                const auto ended = batch.takeNewlyEnded();
 
-                    if (! ended.empty())
-                        progress.clear();
+                if (! ended.empty())
+                    progress.clear();
 
-                    for (const auto index : ended)
-                        reportEnded (batch, index, encoding);
+                for (const auto index : ended)
+                    reportEnded (batch, index, encoding);
 
-                    progress.update (batch.filesEnded(), (double) batch.audioMillisecondsDone() / 1000.0);
-                });
+                progress.update (batch.filesEnded(), (double) batch.audioMillisecondsDone() / 1000.0);
+            };
 
+            batch.run (numJobs, stop, show);
             progress.clear();
             return summarise (batch, encoding, numJobs, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
         }
