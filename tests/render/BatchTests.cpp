@@ -191,6 +191,27 @@ TEST_F (BatchFixture, FilesThatFailDoNotStopTheOthers)
     EXPECT_TRUE (scratch.file ("out/pad.flac").hasIdenticalContentTo (renderAlone ({}, "pad.aiff", "pad.flac")));
 }
 
+TEST_F (BatchFixture, AFileThatCannotBeWrittenFailsAlone)
+{
+    // A file size limit of about 100 kB (with the limit's signal ignored, writing past it fails
+    // the write instead of ending the process): the small file fits, the long one does not.
+    writeAudio (scratch.file ("short.wav"), makeSignal (2, 4000, 48000.0), 48000.0, FileKind::wav24);
+    writeAudio (scratch.file ("long.wav"), makeSignal (2, 200000, 48000.0), 48000.0, FileKind::wav24);
+
+    juce::ChildProcess limited;
+    const auto command = "cd '" + scratch.folder().getFullPathName() + "' && ulimit -f 200 && trap '' XFSZ && exec '" + programPath()
+                         + "' --jobs 2 --out-dir out long.wav short.wav";
+    ASSERT_TRUE (limited.start (juce::StringArray { "/bin/sh", "-c", command }));
+    const auto printed = limited.readAllProcessOutput().toStdString();
+    EXPECT_EQ (limited.getExitCode(), 1u) << printed;
+
+    EXPECT_TRUE (contains (printed, "tavro-render: long.wav: the output could not be written")) << printed;
+    EXPECT_TRUE (contains (printed, "  done     short.wav")) << printed;
+    EXPECT_TRUE (contains (printed, "tavro-render: 1 of 2 files could not be rendered (see above)")) << printed;
+    EXPECT_EQ (scratch.file ("out").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "no temporary file";
+    EXPECT_TRUE (scratch.file ("out/short.wav").hasIdenticalContentTo (renderAlone ({}, "short.wav", "short.wav")));
+}
+
 TEST_F (BatchFixture, QuietPrintsNothingAndATerminalShowsOneBarForTheBatch)
 {
     auto run = runRender ({ "--quiet", "--out-dir", "out", "kick.wav", "pad.aiff" }, scratch.folder());
