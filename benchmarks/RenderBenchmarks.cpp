@@ -14,8 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <thread>
-
 namespace
 {
 constexpr int sessionFiles = 16;
@@ -96,7 +94,7 @@ void renderSession (benchmark::State& state)
 
 void jobCounts (benchmark::internal::Benchmark* benchmark)
 {
-    const auto cores = (int) juce::jmax (1u, std::thread::hardware_concurrency());
+    const auto cores = tavro::render::availableCores();
 
     for (const auto jobs : { 1, 2, 4 })
         if (jobs < cores)

@@ -147,6 +147,15 @@ TEST_F (BatchFixture, OneJobAndEightJobsWriteTheSameBits)
         EXPECT_TRUE (a.hasIdenticalContentTo (b)) << stem;
     }
 
+    // Without --jobs, one job per core the program may use.
+    juce::ChildProcess pinned;
+    const auto command = "cd '" + scratch.folder().getFullPathName() + "' && exec taskset -c 0 '" + programPath() + "' --out-dir pinned stem0.wav stem1.wav";
+    ASSERT_TRUE (pinned.start (juce::StringArray { "/bin/sh", "-c", command }));
+    const auto printed = pinned.readAllProcessOutput().toStdString();
+    ASSERT_TRUE (pinned.waitForProcessToFinish (60000));
+    EXPECT_EQ (pinned.getExitCode(), 0u) << printed;
+    EXPECT_TRUE (contains (printed, ", 1 job)")) << printed;
+
     // And each is what the file makes alone.
     EXPECT_TRUE (scratch.file ("eight/stem5.wav").hasIdenticalContentTo (renderAlone (options, "stem5.wav", "stem5.wav")));
 }
@@ -203,6 +212,7 @@ TEST_F (BatchFixture, AFileThatCannotBeWrittenFailsAlone)
                          + "' --jobs 2 --out-dir out long.wav short.wav";
     ASSERT_TRUE (limited.start (juce::StringArray { "/bin/sh", "-c", command }));
     const auto printed = limited.readAllProcessOutput().toStdString();
+    ASSERT_TRUE (limited.waitForProcessToFinish (60000));
     EXPECT_EQ (limited.getExitCode(), 1u) << printed;
 
     EXPECT_TRUE (contains (printed, "tavro-render: long.wav: the output could not be written")) << printed;
@@ -224,6 +234,7 @@ TEST_F (BatchFixture, QuietPrintsNothingAndATerminalShowsOneBarForTheBatch)
     const auto command = "cd '" + scratch.folder().getFullPathName() + "' && '" + programPath() + "' --overwrite --out-dir out kick.wav pad.aiff";
     ASSERT_TRUE (terminal.start (juce::StringArray { "script", "-qefc", command, "/dev/null" }));
     const auto screen = terminal.readAllProcessOutput().toStdString();
+    ASSERT_TRUE (terminal.waitForProcessToFinish (60000));
     EXPECT_EQ (terminal.getExitCode(), 0u);
     EXPECT_TRUE (contains (screen, "rendering  [####################]  2/2 files  0:01 / 0:01 audio  ")) << screen;
     EXPECT_TRUE (contains (screen, "rendered 2 of 2 files")) << screen;

@@ -170,6 +170,7 @@ TEST (RenderReporting, SummaryLineQuietModeAndProgressBarOnTerminals)
     const auto command = "cd '" + scratch.folder().getFullPathName() + "' && '" + programPath() + "' --overwrite in.wav out.wav";
     ASSERT_TRUE (terminal.start (juce::StringArray { "script", "-qefc", command, "/dev/null" }));
     const auto screen = terminal.readAllProcessOutput().toStdString();
+    ASSERT_TRUE (terminal.waitForProcessToFinish (60000));
     EXPECT_EQ (terminal.getExitCode(), 0u);
     EXPECT_NE (screen.find ("rendering  [##############################]  100%  0:02 / 0:02"), std::string::npos) << screen;
     EXPECT_NE (screen.find ("rendered in.wav to out.wav"), std::string::npos) << screen;

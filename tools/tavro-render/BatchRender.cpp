@@ -6,8 +6,24 @@
 
 #include <thread>
 
+#if JUCE_LINUX
+#include <sched.h>
+#endif
+
 namespace tavro::render
 {
+int availableCores()
+{
+#if JUCE_LINUX
+    cpu_set_t cores;
+
+    if (sched_getaffinity (0, sizeof (cores), &cores) == 0)
+        return juce::jmax (1, CPU_COUNT (&cores));
+#endif
+
+    return juce::jmax (1, (int) std::thread::hardware_concurrency());
+}
+
 BatchRenderer::BatchRenderer (std::vector<BatchItem> itemsToRender, Configure configureFunction, OutputEncoding encodingToUse, HostSettings hostToUse)
     : items (std::move (itemsToRender))
     , configure (std::move (configureFunction))

@@ -12,6 +12,10 @@ class TavroProcessor;
 
 namespace tavro::render
 {
+/** The cores this process may run on (its CPU affinity where the system has one): the number
+    of files to render at once when the user does not say. */
+int availableCores();
+
 /** One file of a batch: what to read and where its result goes. */
 struct BatchItem
 {

@@ -130,7 +130,7 @@ namespace
 
                        if (o.format != "wav" && o.format != "flac")
                            refuse ("--format takes wav or flac (got '" + v + "')"); });
-            value ("--jobs", "N", batchGroup, "files rendered at once, 1 to " + juce::String (maximumJobs) + " (default: one per core)",
+            value ("--jobs", "N", batchGroup, "files rendered at once, 1 to " + juce::String (maximumJobs) + " (default: one per usable core)",
                    [this] (const juce::String& v)
                    {
                        const auto jobs = parseWholeNumber (v);

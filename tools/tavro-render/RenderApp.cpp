@@ -242,7 +242,7 @@ namespace
             };
 
             BatchRenderer batch (items, configure, encoding, hostSettings (defaultBpm));
-            const auto numJobs = options.jobs.value_or (juce::jmax (1, juce::SystemStats::getNumCpus()));
+            const auto numJobs = options.jobs.value_or (availableCores());
             const bool drawsProgress = console.errorIsTerminal && ! options.quiet;
             BatchProgressBar progress (console.writeError, drawsProgress, (int) items.size(), drawsProgress ? totalSeconds (items) : 0.0);
             const auto started = juce::Time::getMillisecondCounterHiRes();
