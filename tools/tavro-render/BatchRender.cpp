@@ -4,6 +4,7 @@
 
 #include "Plugin.h"
 
+#include <system_error>
 #include <thread>
 
 #if JUCE_LINUX
@@ -40,12 +41,32 @@ void BatchRenderer::run (int numJobs, const std::function<bool()>& shouldStop, c
     threads.reserve (numThreads);
 
     std::atomic<size_t> working { numThreads };
+    const auto job = [this, &shouldStop, &working]
+    {
+        work (shouldStop);
+        working.fetch_sub (1);
+    };
 
     for (size_t i = 0; i < numThreads; ++i)
-        threads.emplace_back ([this, &shouldStop, &working]
-                              {
-                                  work (shouldStop);
-                                  working.fetch_sub (1); });
+    {
+        try
+        {
+            threads.emplace_back (job);
+        }
+        catch (const std::system_error&)
+        {
+            // The system has no more threads to give: the ones started share the work, or this
+            // thread does it all.
+            working.fetch_sub (numThreads - i);
+            break;
+        }
+    }
+
+    if (threads.empty())
+    {
+        working.fetch_add (1);
+        job();
+    }
 
     if (whileWaiting)
     {
