@@ -4,7 +4,8 @@
 //
 // The build defines where (tests/host/CMakeLists.txt):
 //   TAVRO_REFERENCE_RENDER_OUT  file to write this build's render to (raw little-endian float32,
-//                               channel after channel)
+//                               channel after channel); an environment variable of the same
+//                               name overrides it
 //   TAVRO_REFERENCE_RENDER_IN   a reference render to compare with
 #include "TestHost.h"
 
@@ -55,10 +56,12 @@ juce::AudioBuffer<float> renderFixedSetting()
     return buffer;
 }
 
+// The environment may name another file to write, for a test that needs the render of its own
+// (the LV2 test host compares with it).
 #ifdef TAVRO_REFERENCE_RENDER_OUT
-const juce::String outPath (TAVRO_REFERENCE_RENDER_OUT);
+const juce::String outPath = juce::SystemStats::getEnvironmentVariable ("TAVRO_REFERENCE_RENDER_OUT", TAVRO_REFERENCE_RENDER_OUT);
 #else
-const juce::String outPath;
+const juce::String outPath = juce::SystemStats::getEnvironmentVariable ("TAVRO_REFERENCE_RENDER_OUT", {});
 #endif
 #ifdef TAVRO_REFERENCE_RENDER_IN
 const juce::String inPath (TAVRO_REFERENCE_RENDER_IN);
