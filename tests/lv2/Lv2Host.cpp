@@ -323,34 +323,58 @@ int Instance::restoreStateString (const std::string& text)
 
 Values Instance::values() { return valuesOfStateString (savedState()); }
 
-Values valuesOfStateString (const std::string& text)
+// The wrapper stores the blob in JUCE's own base64 form: the byte count, a dot, then six bits per
+// character from this table, least significant bit first.
+static const std::string juceBase64Table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+std::optional<std::string> fromJuceBase64 (const std::string& text)
 {
-    // The wrapper stores the blob in JUCE's own base64 form: the byte count, a dot, then six bits
-    // per character from the table below, least significant bit first.
-    static const std::string table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
     const auto dot = text.find ('.');
-    if (dot == std::string::npos || dot == 0)
+    if (dot == std::string::npos || dot == 0 || text.find_first_not_of ("0123456789") != dot)
         return {};
 
-    std::string blob ((size_t) std::stoul (text.substr (0, dot)), '\0');
+    std::string bytes ((size_t) std::stoul (text.substr (0, dot)), '\0');
     size_t bit = 0;
     for (auto c : text.substr (dot + 1))
     {
-        const auto value = table.find (c);
+        const auto value = juceBase64Table.find (c);
         if (value == std::string::npos)
             return {};
         for (int k = 0; k < 6; ++k, ++bit)
-            if (bit / 8 < blob.size() && ((value >> k) & 1) != 0)
-                blob[bit / 8] = (char) (blob[bit / 8] | (1 << (bit % 8)));
+            if (bit / 8 < bytes.size() && ((value >> k) & 1) != 0)
+                bytes[bit / 8] = (char) (bytes[bit / 8] | (1 << (bit % 8)));
     }
+    return bytes;
+}
 
+std::string toJuceBase64 (const std::string& bytes)
+{
+    auto text = std::to_string (bytes.size()) + ".";
+    const auto numChars = (bytes.size() * 8 + 5) / 6;
+    for (size_t i = 0; i < numChars; ++i)
+    {
+        size_t value = 0;
+        for (size_t k = 0; k < 6; ++k)
+        {
+            const auto bit = i * 6 + k;
+            if (bit / 8 < bytes.size() && (((unsigned char) bytes[bit / 8] >> (bit % 8)) & 1) != 0)
+                value |= (size_t) 1 << k;
+        }
+        text += juceBase64Table[value];
+    }
+    return text;
+}
+
+Values valuesOfStateString (const std::string& text)
+{
     // The blob: a four-byte tag, a 32-bit length, then the XML text.
-    if (blob.size() < 8)
+    const auto blob = fromJuceBase64 (text);
+    if (! blob || blob->size() < 8)
         return {};
 
     Values values;
     static const std::regex param (R"re(<PARAM\s+id="([^"]+)"\s+value="([^"]+)")re");
-    for (std::sregex_iterator it (blob.begin() + 8, blob.end(), param), end; it != end; ++it)
+    for (std::sregex_iterator it (blob->begin() + 8, blob->end(), param), end; it != end; ++it)
         values[(*it)[1]] = std::stof ((*it)[2]);
     return values;
 }

@@ -122,6 +122,10 @@ private:
     LV2_URID chunkType = 0;
 };
 
+/** The bytes of a state string (JUCE's base64 form, as the wrapper stores it), and back. */
+std::optional<std::string> fromJuceBase64 (const std::string& text);
+std::string toJuceBase64 (const std::string& bytes);
+
 /** The values a state string holds (the plug-in's base64 blob); empty if it cannot be read. */
 Values valuesOfStateString (const std::string& text);
 
