@@ -118,15 +118,13 @@ Instance::Instance (double rate, int blockSize, Features features)
     if (p == nullptr)
         return;
 
-    static int32_t maxBlock = 0, minBlock = 0;
-    static float rateOption = 0.0f;
-    maxBlock = blockSize;
+    maxBlockOption = blockSize;
     rateOption = (float) rate;
     const auto intType = urids.map (LV2_ATOM__Int);
     const auto floatType = urids.map (LV2_ATOM__Float);
     const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlock },
+        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlockOption },
+        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlockOption },
         { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), floatType, &rateOption },
         { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };

@@ -120,6 +120,8 @@ private:
     LV2_Atom_Forge_Frame sequenceFrame {};
     float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
     LV2_URID chunkType = 0;
+    int32_t maxBlockOption = 0, minBlockOption = 0; // the options the instance is given
+    float rateOption = 0.0f;
 };
 
 /** The bytes of a state string (JUCE's base64 form, as the wrapper stores it), and back. */
