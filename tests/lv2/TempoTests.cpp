@@ -40,7 +40,7 @@ Run play (const std::vector<Message>& messages, int totalSamples)
     if (! instance)
         return run;
 
-    double ppq = 0.0;
+    double ppq = 0.0, spb = samplesPerBeat;
     bool rolling = false;
     for (int64_t start = 0; start < totalSamples; start += blockSize)
     {
@@ -49,12 +49,13 @@ Run play (const std::vector<Message>& messages, int totalSamples)
             {
                 instance.setPosition (m.position);
                 ppq = m.ppq;
+                spb = 60.0 * sampleRate / (double) m.position.beatsPerMinute.value_or ((float) bpm);
                 rolling = m.position.speed.value_or (0.0f) != 0.0f;
             }
 
         if (rolling)
-            for (auto beat = std::ceil (ppq); beat < ppq + blockSize / samplesPerBeat; beat += 1.0)
-                run.beats.push_back (start + (int64_t) std::llround ((beat - ppq) * samplesPerBeat));
+            for (auto beat = std::ceil (ppq); beat < ppq + blockSize / spb; beat += 1.0)
+                run.beats.push_back (start + (int64_t) std::llround ((beat - ppq) * spb));
 
         instance.input[0].assign (blockSize, 1.0f);
         instance.input[1].assign (blockSize, 1.0f);
@@ -62,7 +63,7 @@ Run play (const std::vector<Message>& messages, int totalSamples)
         run.gain.insert (run.gain.end(), instance.output[0].begin(), instance.output[0].end());
 
         if (rolling)
-            ppq += blockSize / samplesPerBeat;
+            ppq += blockSize / spb;
     }
     return run;
 }
@@ -81,7 +82,7 @@ int64_t steepestFall (const std::vector<float>& gain, int64_t from, int64_t to)
 }
 
 /** Ardour's message for a transport at a bar and a beat within it, in 4/4 at 120 BPM. */
-Position ardour (int64_t frame, int64_t bar, float barBeat, float speed = 1.0f)
+Position ardour (int64_t frame, int64_t bar, float barBeat, float speed = 1.0f, float tempo = (float) bpm)
 {
     Position p;
     p.frame = frame;
@@ -89,7 +90,7 @@ Position ardour (int64_t frame, int64_t bar, float barBeat, float speed = 1.0f)
     p.barBeat = barBeat;
     p.beatsPerBar = 4.0f;
     p.beatUnit = 4;
-    p.beatsPerMinute = (float) bpm;
+    p.beatsPerMinute = tempo;
     p.speed = speed;
     return p;
 }
@@ -114,6 +115,9 @@ TEST (Tempo, DipsFallOnTheHostsBeatsAsLongAsTheTransportRolls)
           { { 0, ardour (0, 0, 1.3f), 1.3 },
             { 40960, ardour (0, 4, 1.8f), 17.8 },
             { 81920, ardour (0, 0, 2.05f), 2.05 } } },
+        { "Ardour, tempo from 120 to 90 BPM at quarter note 1.9567 (sample 40960)",
+          { { 0, ardour (0, 0, 0.25f), 0.25 },
+            { 40960, ardour (40960, 0, 0.25f + 40960.0f / 24000.0f, 1.0f, 90.0f), 0.25 + 40960.0 / 24000.0 } } },
         { "a host that sends time:beat", { { 0, withBeat, 4.25 } } },
     };
 
