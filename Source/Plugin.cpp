@@ -1,5 +1,6 @@
 #include "Plugin.h"
 
+#include "curves/FactoryPresets.h"
 #include "editor/TavroEditor.h"
 
 namespace
@@ -111,10 +112,24 @@ bool TavroProcessor::producesMidi() const { return false; }
 juce::AudioProcessorEditor* TavroProcessor::createEditor() { return new TavroEditor (*this); }
 bool TavroProcessor::hasEditor() const { return true; }
 
-int TavroProcessor::getNumPrograms() { return 1; }
+// The factory presets are the LV2 plug-in's programs: its Turtle writes each program as a preset
+// holding the full state it sets. The other formats keep a single program, since a VST3 would
+// show a program list as one more parameter; their hosts get the presets from the preset box.
+bool TavroProcessor::presetsArePrograms() const { return wrapperType == wrapperType_LV2; }
+
+int TavroProcessor::getNumPrograms() { return presetsArePrograms() ? tavro::numFactoryPresets : 1; }
 int TavroProcessor::getCurrentProgram() { return 0; }
-void TavroProcessor::setCurrentProgram (int) {}
-const juce::String TavroProcessor::getProgramName (int) { return "Pump"; }
+
+void TavroProcessor::setCurrentProgram (int index)
+{
+    if (presetsArePrograms())
+        applyPreset (index);
+}
+
+const juce::String TavroProcessor::getProgramName (int index)
+{
+    return presetsArePrograms() ? tavro::presetName (index) : juce::String ("Pump");
+}
 void TavroProcessor::changeProgramName (int, const juce::String&) {}
 
 bool TavroProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

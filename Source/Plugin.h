@@ -77,5 +77,7 @@ public:
     std::array<std::atomic<float>*, tavro::numCurvePoints> pointParams {};
 
 private:
+    bool presetsArePrograms() const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavroProcessor)
 };

@@ -16,6 +16,8 @@ packages=(
   libcli11-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the LV2 test host (lilv) and the Turtle validator (lv2_validate runs sord_validate)
+  lv2-dev liblilv-dev sordi
   # a comma-decimal locale for the state tests (generated below)
   locales
   # the real window under a virtual display, and screenshots of it

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 /** The 36 factory presets that ship inside the plug-in. They are records computed on demand,
-    not a program list of the processor: TavroProcessor::applyPreset writes one into the
-    parameters as ordinary, host-visible edits. */
+    not a program list of the processor (except in the LV2 plug-in, whose Turtle lists them as
+    presets): TavroProcessor::applyPreset writes one into the parameters as ordinary,
+    host-visible edits. */
 namespace tavro
 {
 inline constexpr int numFactoryPresets = 36;

@@ -4,7 +4,8 @@
 //
 // The build defines where (tests/host/CMakeLists.txt):
 //   TAVRO_REFERENCE_RENDER_OUT  file to write this build's render to (raw little-endian float32,
-//                               channel after channel)
+//                               channel after channel); an environment variable of the same
+//                               name overrides it
 //   TAVRO_REFERENCE_RENDER_IN   a reference render to compare with
 #include "TestHost.h"
 
@@ -21,7 +22,7 @@ constexpr float tolerance = 1.0e-5f;
 
 /** Every movement deep enough to show, a dotted rate with a speed multiplier, a lowered cutoff and
     some dry signal, following a host transport that starts mid-bar. */
-juce::AudioBuffer<float> renderFixedSetting()
+juce::AudioBuffer<float> renderFixedSetting (juce::MemoryBlock* hostState = nullptr)
 {
     auto instance = test_host::load (sampleRate, blockSize);
     if (instance == nullptr)
@@ -52,13 +53,19 @@ juce::AudioBuffer<float> renderFixedSetting()
     auto buffer = test_host::noise (channels, numSamples, 11); // as the test below compares
     test_host::process (*instance, buffer, blockSize, &playHead);
     instance->releaseResources();
+
+    if (hostState != nullptr)
+        instance->getStateInformation (*hostState);
+
     return buffer;
 }
 
+// The environment may name another file to write, for a test that needs the render of its own
+// (the LV2 test host compares with it).
 #ifdef TAVRO_REFERENCE_RENDER_OUT
-const juce::String outPath (TAVRO_REFERENCE_RENDER_OUT);
+const juce::String outPath = juce::SystemStats::getEnvironmentVariable ("TAVRO_REFERENCE_RENDER_OUT", TAVRO_REFERENCE_RENDER_OUT);
 #else
-const juce::String outPath;
+const juce::String outPath = juce::SystemStats::getEnvironmentVariable ("TAVRO_REFERENCE_RENDER_OUT", {});
 #endif
 #ifdef TAVRO_REFERENCE_RENDER_IN
 const juce::String inPath (TAVRO_REFERENCE_RENDER_IN);
@@ -69,7 +76,8 @@ const juce::String inPath;
 
 TEST (ReferenceRender, FixedSettingAndPlayHeadMatchTheReference)
 {
-    const auto output = renderFixedSetting();
+    juce::MemoryBlock hostState;
+    const auto output = renderFixedSetting (&hostState);
     ASSERT_EQ (output.getNumChannels(), channels);
     ASSERT_EQ (output.getNumSamples(), numSamples);
 
@@ -94,6 +102,20 @@ TEST (ReferenceRender, FixedSettingAndPlayHeadMatchTheReference)
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < numSamples; ++i)
                 ASSERT_TRUE (stream.writeFloat (output.getSample (c, i)));
+    }
+
+    // The state the component saved with the setting, for a test that compares the formats'
+    // states (the LV2 test host).
+    const auto statePath = juce::SystemStats::getEnvironmentVariable ("TAVRO_REFERENCE_STATE_OUT", {});
+    if (statePath.isNotEmpty())
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        ASSERT_NE (xml, nullptr);
+        const auto* component = xml->getChildByName ("IComponent");
+        ASSERT_NE (component, nullptr) << "the host's state holds no component state";
+        juce::MemoryBlock componentState;
+        ASSERT_TRUE (componentState.fromBase64Encoding (component->getAllSubText()));
+        ASSERT_TRUE (juce::File (statePath).replaceWithData (componentState.getData(), componentState.getSize())) << statePath;
     }
 
     if (inPath.isNotEmpty())
