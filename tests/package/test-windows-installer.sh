@@ -81,7 +81,7 @@ check_installed() {
   # EstimatedSize is in KiB, and close to what the files take.
   local size on_disk
   size=$(( $(reg_value EstimatedSize) ))
-  on_disk=$(du -sk --apparent-size "$program_dir" "$bundle" | awk '{ s += $1 } END { print s }')
+  on_disk=$(find "$program_dir" "$bundle" -type f -printf '%s\n' | awk '{ s += $1 } END { print int(s / 1024) }')
   [ "$size" -gt $((on_disk * 9 / 10)) ] && [ "$size" -lt $((on_disk * 11 / 10 + 8)) ] \
     || fail "EstimatedSize $size KiB, the files take $on_disk KiB"
 }
@@ -113,7 +113,11 @@ mkdir -p "$presets"
 printf 'a preset of the user\n' >"$presets/Mine.tavro"
 quiet_uninstall=$(reg_value QuietUninstallString)
 start=$(date +%s)
-wine cmd /c "$quiet_uninstall" </dev/null >/dev/null 2>&1 || fail "silent uninstall exited with $?"
+# The registered command line: the quoted program, then its arguments.
+uninstaller=$(sed -n 's/^"\([^"]*\)".*/\1/p' <<<"$quiet_uninstall")
+read -r -a uninstall_args <<<"${quiet_uninstall#\"$uninstaller\"}"
+[ -n "$uninstaller" ] || fail "QuietUninstallString is not a quoted program: $quiet_uninstall"
+wine "$uninstaller" "${uninstall_args[@]}" </dev/null >/dev/null 2>&1 || fail "silent uninstall exited with $?"
 # The uninstaller runs from a copy in the temporary folder, so that it can delete itself, and
 # returns before it is done: wait for it.
 for _ in $(seq 600); do
