@@ -55,7 +55,11 @@ NOTE
 
 (cd "$(dirname "$stage")" && zip -q -r -X "$zip_file" "$name")
 
-makensis -V2 -WX -DVERSION="$version" -DSTAGE="$PWD/$stage" -DOUTFILE="$setup_file" packaging/windows/tavro-setup.nsi
+# The installer's icon: the application icon in the sizes Windows shows.
+icon="build/windows-release/package/halvorn-tavro.ico"
+convert Resources/icons/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/halvorn-tavro.png "$icon"
+makensis -V2 -WX -DVERSION="$version" -DSTAGE="$PWD/$stage" -DICON="$PWD/$icon" -DOUTFILE="$setup_file" \
+  packaging/windows/tavro-setup.nsi
 
 echo
 echo "Windows package: $zip_file"

@@ -4,7 +4,7 @@
 ;
 ; scripts/windows-package.sh builds it:
 ;   makensis -DVERSION=0.2.2 -DSTAGE=<folder with the bundle, the .exe and LICENSE.txt>
-;            -DOUTFILE=<setup.exe> packaging/windows/tavro-setup.nsi
+;            -DICON=<halvorn-tavro.ico> -DOUTFILE=<setup.exe> packaging/windows/tavro-setup.nsi
 ; Silent mode: setup.exe /S (and /D=<folder> for another program folder); the uninstaller
 ; takes /S too.
 
@@ -44,6 +44,8 @@ VIAddVersionKey /LANG=1033 "ProductName" "Halvorn TAVRO"
 VIAddVersionKey /LANG=1033 "ProductVersion" "0.1.0"
 
 !define MUI_ABORTWARNING
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${STAGE}/LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
