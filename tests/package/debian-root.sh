@@ -82,4 +82,7 @@ fi
 mkdir -p "$dest"
 tar -C "$dest" -xf "$tarball"
 rm -f "$dest/etc/apt/sources.list"
+# What the Debian installer writes and debootstrap leaves out: without it, "localhost" is a DNS
+# question, and a program that looks for an X display without DISPLAY waits for the answer.
+printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"$dest/etc/hosts"
 printf '%s\n' "$sources" >"$dest/etc/apt/sources.list.d/debian.sources"

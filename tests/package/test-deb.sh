@@ -5,10 +5,13 @@
 #     package lacks one afterwards);
 #   - every file is at its place; tavro-render --demo renders; man finds both manual pages; the
 #     desktop entry validates and names a program and an icon that are installed;
-#   - the project's VST3 test host loads the installed /usr/lib/vst3 bundle;
+#   - the project's VST3 test host loads the installed /usr/lib/vst3 bundle, and the application
+#     started as the desktop entry says shows its window on a virtual display;
 #   - apt-get purge (and autoremove of what it pulled) leaves the root as it was.
 #
-#   test-deb.sh PACKAGE.deb TEST_HOST
+#   test-deb.sh PACKAGE.deb TEST_HOST [SCREENSHOT_DIR]
+#
+# SCREENSHOT_DIR gets installed-standalone.png, the application's window as the root showed it.
 #
 # Needs root. The root comes from tests/package/debian-root.sh (cached outside the clone); the
 # .deb files that apt downloads are cached beside it. All mounts live in a private mount
@@ -19,7 +22,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 if [ "${1:-}" = --inside ]; then
   shift
-  root="$1" deb_name="$2"
+  root="$1" deb_name="$2" screenshots="$3"
   cache="${TAVRO_DEBIAN_ROOT_CACHE:-/var/cache/tavro-debootstrap}"
   fail() { echo "FAIL: $*" >&2; exit 1; }
   ok() { echo "ok: $*"; }
@@ -46,7 +49,7 @@ if [ "${1:-}" = --inside ]; then
 
   echo "== apt-get install ./$deb_name"
   start=$(date +%s)
-  in_root apt-get install -y -qq --no-install-recommends "/tmp/$deb_name" >"$root/tmp/install.log" 2>&1 \
+  in_root apt-get install -y -qq "/tmp/$deb_name" >"$root/tmp/install.log" 2>&1 \
     || { cat "$root/tmp/install.log"; fail "apt-get install"; }
   pulled=$(installed | LC_ALL=C comm -13 "$root/tmp/before.packages" - | grep -vx halvorn-tavro | tr '\n' ' ')
   ok "installed in $(($(date +%s) - start)) s; apt pulled: $pulled"
@@ -110,6 +113,37 @@ if [ "${1:-}" = --inside ]; then
     --gtest_filter='-ReferenceRender.*' --gtest_brief=1 || fail "the test host on the installed bundle"
   ok "the VST3 test host loads /usr/lib/vst3/Halvorn TAVRO.vst3"
 
+  # The application as its desktop entry starts it, on a virtual display whose socket the root
+  # shares: the build tree's standalone test, with the program run inside the root.
+  mkdir -p "$root/tmp/.X11-unix"
+  mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+  cat >"$root/tmp/start-app" <<APP
+#!/bin/sh
+exec chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp/app-home LANG=C.UTF-8 DISPLAY="\$DISPLAY" "/usr/bin/$exec_name"
+APP
+  chmod +x "$root/tmp/start-app"
+  mkdir -p "$root/tmp/app-home"
+  bash "$here/../standalone/run-standalone.sh" "$root/tmp/start-app" "$root/tmp/screenshots" >"$root/tmp/app.log" 2>&1 \
+    || { cat "$root/tmp/app.log"; fail "the installed application on a virtual display"; }
+  ok "halvorn-tavro shows its window and quits"
+  # The window as the build tree's test saw it (its screenshot is in SCREENSHOT_DIR): a root that
+  # lacks what the window needs, fonts for a start, shows a different picture.
+  if [ -n "$screenshots" ]; then
+    mkdir -p "$screenshots"
+    cp "$root/tmp/screenshots/standalone.png" "$screenshots/installed-standalone.png"
+    cp "$root/tmp/screenshots/standalone-editor.png" "$screenshots/installed-standalone-editor.png"
+    if [ -f "$screenshots/standalone-editor.png" ]; then
+      differ=$(compare -metric AE -fuzz 10% "$screenshots/standalone-editor.png" \
+        "$screenshots/installed-standalone-editor.png" null: 2>&1 || true)
+      # The play line moves with time, a column of at most 700 pixels; the rest must match.
+      [ "${differ%%.*}" -le 1000 ] 2>/dev/null \
+        || fail "the installed application's window differs from the build tree's in $differ pixels (see $screenshots/installed-standalone-editor.png)"
+      ok "the installed application's window matches the build tree's ($differ pixels differ)"
+    else
+      echo "not compared: no build tree screenshot $screenshots/standalone-editor.png"
+    fi
+  fi
+
   echo "== apt-get purge halvorn-tavro"
   in_root apt-get purge -y -qq halvorn-tavro >"$root/tmp/purge.log" 2>&1 \
     || { cat "$root/tmp/purge.log"; fail "apt-get purge"; }
@@ -128,6 +162,7 @@ fi
 
 deb="$1"
 test_host="$2"
+screenshots="${3:+$(mkdir -p "$3" && cd "$3" && pwd)}"
 [ -f "$deb" ] || { echo "test-deb: no package $deb" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "test-deb: needs root (debootstrap, chroot)" >&2; exit 1; }
 
@@ -140,4 +175,4 @@ echo "minimal root ready in $(($(date +%s) - start)) s"
 
 cp "$deb" "$root/tmp/"
 install -D -m 0755 "$test_host" "$root/opt/tavro-test/tavro_host"
-unshare --mount --propagation private bash "$0" --inside "$root" "$(basename "$deb")"
+unshare --mount --propagation private bash "$0" --inside "$root" "$(basename "$deb")" "$screenshots"
