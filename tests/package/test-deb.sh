@@ -6,12 +6,15 @@
 #   - every file is at its place; tavro-render --demo renders; man finds both manual pages; the
 #     desktop entry validates and names a program and an icon that are installed;
 #   - the project's VST3 test host loads the installed /usr/lib/vst3 bundle, and the application
-#     started as the desktop entry says shows its window on a virtual display;
+#     started as the desktop entry says shows the same window as the build tree's on a virtual
+#     display;
 #   - apt-get purge (and autoremove of what it pulled) leaves the root as it was.
 #
 #   test-deb.sh PACKAGE.deb TEST_HOST [SCREENSHOT_DIR]
 #
-# SCREENSHOT_DIR gets installed-standalone.png, the application's window as the root showed it.
+# SCREENSHOT_DIR gets installed-standalone.png and installed-standalone-editor.png, the
+# application's window as the root showed it; the editor is compared with the build tree's
+# standalone-editor.png there (tests/standalone/, run by the release tests).
 #
 # Needs root. The root comes from tests/package/debian-root.sh (cached outside the clone); the
 # .deb files that apt downloads are cached beside it. All mounts live in a private mount
