@@ -3,12 +3,21 @@
 # the wordmark "HALVORN", in one near-black colour on a transparent canvas with a wide empty
 # margin (the editor crops the margin away and shows the mark on its light plate).
 #
+# Also makes the application icon in the sizes of the desktop's icon theme,
+# Resources/icons/<size>x<size>/halvorn-tavro.png: the mark alone on the editor's light plate
+# (a rounded square), so that it reads on light and dark panels alike.
+#
+#   make-logo.sh [LOGO.png [ICON_DIR]]
+#
 # Needs ImageMagick and the League Spartan font (Debian: imagemagick, fonts-league-spartan).
 # The output is the same on every run: no dates or other metadata are written into it.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 out="${1:-$here/Logo.png}"
+icon_dir="${2:-$here/icons}"
+icon_sizes=(16 22 24 32 48 64 128 256)
+plate="#E6EDDF"
 font="${TAVRO_LOGO_FONT:-/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf}"
 ink="#1D1D1B"
 
@@ -52,3 +61,18 @@ convert "$work/emblem.png" "$work/word.png" -compose Over -composite -resize 50%
     -define png:compression-level=9 "$out"
 
 echo "make-logo: wrote $out ($(stat -c %s "$out") bytes)"
+
+# The icon: the mark cropped square around the disc (with a little room), on the plate, drawn at
+# 1024 pixels and reduced to each size.
+side=$((2 * radius + 140))
+convert "$work/emblem.png" -crop "${side}x${side}+$((cx - side / 2))+$((cy - side / 2))" +repage \
+    -resize 760x760 "$work/mark.png"
+convert -size 1024x1024 xc:none -fill "$plate" -draw "roundrectangle 24,24 999,999 180,180" \
+    "$work/mark.png" -gravity center -compose Over -composite "$work/icon.png"
+for size in "${icon_sizes[@]}"; do
+  mkdir -p "$icon_dir/${size}x${size}"
+  convert "$work/icon.png" -resize "${size}x${size}" \
+      -strip -define png:exclude-chunks=date,time -define png:color-type=6 \
+      -depth 8 -define png:compression-level=9 "$icon_dir/${size}x${size}/halvorn-tavro.png"
+done
+echo "make-logo: wrote the icon in ${#icon_sizes[@]} sizes into $icon_dir"

@@ -31,6 +31,10 @@ packages=(
   # archive for Windows users
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libz-mingw-w64-dev dpkg-dev wine wine64 zip unzip
+  # the packages for users: the Debian package checked by lintian and installed into a minimal
+  # Debian root made by debootstrap (desktop entry and manual pages checked there), and the
+  # Windows installer made with NSIS
+  lintian debootstrap desktop-file-utils man-db nsis
 )
 
 sudo_cmd=()

@@ -16,6 +16,21 @@ cmake --build --preset release --parallel "$jobs"
 echo "== release tests"
 ctest --preset release --parallel "$jobs"
 
+# ---------------------------------------------------------------------------------------------
+# The Debian package, made from the release build and checked by lintian, then installed with
+# apt into a minimal Debian root (cached in /var/cache/tavro-debootstrap), used there and purged.
+if [ "${TAVRO_SKIP_PACKAGE:-0}" != 1 ]; then
+  echo "== Debian package"
+  start=$(date +%s)
+  TAVRO_SKIP_SETUP=1 bash scripts/package-deb.sh
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  "${as_root[@]}" bash tests/package/test-deb.sh \
+    "build/release/halvorn-tavro_$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)_$(dpkg --print-architecture).deb" \
+    build/release/tests/host/tavro_host_artefacts/Release/tavro_host build/release/screenshots
+  echo "Debian package stage took $(($(date +%s) - start)) s"
+fi
+
 if [ "${TAVRO_SKIP_SANITIZERS:-0}" != 1 ]; then
   echo "== sanitizer build"
   cmake --preset sanitizers

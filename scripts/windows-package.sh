@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Windows x86-64 deliverables (cross-built with mingw-w64, preset windows-release)
-# and puts them, with an install note and the licence, into one zip archive for a Windows user:
+# and packs them for a Windows user twice: with an install note and the licence into one zip
+# archive, and into a 64-bit installer made with NSIS (packaging/windows/tavro-setup.nsi):
 #   build/windows-release/Halvorn-TAVRO-<version>-windows-x64.zip
+#   build/windows-release/Halvorn-TAVRO-<version>-windows-x64-setup.exe
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${TAVRO_JOBS:-$(nproc)}
 
-bash scripts/setup-debian.sh
+if [ "${TAVRO_SKIP_SETUP:-0}" != 1 ]; then bash scripts/setup-debian.sh; fi
 cmake --preset windows-release
 cmake --build --preset windows-release --parallel "$jobs" --target Tavro_VST3 Tavro_Standalone
 
@@ -16,8 +18,9 @@ artefacts="build/windows-release/Tavro_artefacts/Release"
 name="Halvorn-TAVRO-$version-windows-x64"
 stage="build/windows-release/package/$name"
 zip_file="$PWD/build/windows-release/$name.zip"
+setup_file="$PWD/build/windows-release/$name-setup.exe"
 
-rm -rf "$stage" "$zip_file"
+rm -rf "$stage" "$zip_file" "$setup_file"
 mkdir -p "$stage"
 cp -R "$artefacts/VST3/Halvorn TAVRO.vst3" "$stage/"
 cp "$artefacts/Standalone/Halvorn TAVRO.exe" "$stage/"
@@ -51,6 +54,14 @@ TAVRO is free software under the GNU General Public License, version 3 or later 
 NOTE
 
 (cd "$(dirname "$stage")" && zip -q -r -X "$zip_file" "$name")
+
+# The installer's icon: the application icon in the sizes Windows shows.
+icon="build/windows-release/package/halvorn-tavro.ico"
+convert Resources/icons/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/halvorn-tavro.png "$icon"
+makensis -V2 -WX -DVERSION="$version" -DSTAGE="$PWD/$stage" -DICON="$PWD/$icon" -DOUTFILE="$setup_file" \
+  packaging/windows/tavro-setup.nsi
+
 echo
 echo "Windows package: $zip_file"
 unzip -l "$zip_file"
+echo "Windows installer: $setup_file ($(stat -c %s "$setup_file") bytes)"

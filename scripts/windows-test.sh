@@ -5,7 +5,9 @@
 #   - the real host (tests/host/) loading the Windows plug-in DLL, its output compared with the
 #     reference render that the Linux release build's host wrote;
 #   - exports, imports and version resources read from the built files;
-#   - the standalone application on a virtual display.
+#   - the standalone application on a virtual display;
+#   - the installer (scripts/windows-package.sh): install, upgrade and uninstall
+#     (tests/package/test-windows-installer.sh).
 # All Wine processes run in a private prefix made for this run and ended with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -75,3 +77,16 @@ echo "Windows tests took $(($(date +%s) - start)) s"
 
 # How far the Windows build's output is from the Linux build's, as the host test measured it.
 grep -h 'largest difference from the reference' build/windows-release/Testing/Temporary/LastTest.log | tail -1 || true
+
+# The installer, made as scripts/windows-package.sh makes it for users, installed, upgraded and
+# uninstalled in this prefix.
+echo "== Windows installer under Wine"
+start=$(date +%s)
+TAVRO_SKIP_SETUP=1 TAVRO_JOBS="$jobs" bash scripts/windows-package.sh >/dev/null
+windows_release=build/windows-release
+bash tests/package/test-windows-installer.sh \
+  "$windows_release/Halvorn-TAVRO-$(awk '$1 == "VERSION" { print $2; exit }' CMakeLists.txt)-windows-x64-setup.exe" \
+  "$windows_release/Tavro_artefacts/Release/VST3/Halvorn TAVRO.vst3" \
+  "$windows_release/Tavro_artefacts/Release/Standalone/Halvorn TAVRO.exe" \
+  "$windows_release/tests/host/tavro_host_artefacts/Release/tavro_host.exe"
+echo "Windows installer tests took $(($(date +%s) - start)) s"
