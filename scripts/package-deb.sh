@@ -9,10 +9,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The LV2 bundle goes into the package when the build made one. Set to 1 once every build makes
-# it, so that a missing bundle fails the package instead of leaving it out.
-lv2_required=0
-
 jobs=${TAVRO_JOBS:-$(nproc)}
 build=${TAVRO_BUILD:-build/release}
 debian=packaging/debian
@@ -21,8 +17,7 @@ if [ "${TAVRO_SKIP_SETUP:-0}" != 1 ]; then bash scripts/setup-debian.sh; fi
 
 # The deliverables of the release build; a build that is up to date costs nothing here.
 if [ ! -f "$build/build.ninja" ]; then cmake --preset release; fi
-targets=(Tavro_VST3 Tavro_Standalone tavro-render)
-if cmake --build "$build" --target help | grep -q '^Tavro_LV2:'; then targets+=(Tavro_LV2); fi
+targets=(Tavro_VST3 Tavro_LV2 Tavro_Standalone tavro-render)
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 
 project_version=$(awk '$1 == "VERSION" { print $2; exit }' CMakeLists.txt)
@@ -64,14 +59,7 @@ install_bundle() { # BUNDLE DEST_FOLDER
 }
 
 install_bundle "$vst3" "$stage/usr/lib/vst3"
-if [ -d "$lv2" ]; then
-  install_bundle "$lv2" "$stage/usr/lib/lv2"
-elif [ "$lv2_required" = 1 ]; then
-  echo "package-deb: no LV2 bundle in $artefacts/LV2" >&2
-  exit 1
-else
-  echo "package-deb: this build has no LV2 bundle; the package carries VST3 only"
-fi
+install_bundle "$lv2" "$stage/usr/lib/lv2"
 install_strip "$standalone" "$stage/usr/bin/halvorn-tavro" 0755
 install_strip "$render" "$stage/usr/bin/tavro-render" 0755
 

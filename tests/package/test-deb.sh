@@ -68,11 +68,9 @@ if [ "${1:-}" = --inside ]; then
   ok "every binary of the package finds its libraries"
 
   # Files at their places.
-  lv2=""
-  if dpkg-deb -c "$root/tmp/$deb_name" | grep -q '/usr/lib/lv2/'; then
-    lv2="/usr/lib/lv2/Halvorn TAVRO.lv2/manifest.ttl"
-  fi
-  for f in "/usr/lib/vst3/Halvorn TAVRO.vst3/Contents/x86_64-linux/Halvorn TAVRO.so" ${lv2:+"$lv2"} \
+  for f in "/usr/lib/vst3/Halvorn TAVRO.vst3/Contents/x86_64-linux/Halvorn TAVRO.so" \
+    "/usr/lib/lv2/Halvorn TAVRO.lv2/manifest.ttl" "/usr/lib/lv2/Halvorn TAVRO.lv2/dsp.ttl" \
+    "/usr/lib/lv2/Halvorn TAVRO.lv2/libHalvorn TAVRO.so" \
     /usr/bin/halvorn-tavro /usr/bin/tavro-render \
     /usr/share/man/man1/tavro-render.1.gz /usr/share/man/man1/halvorn-tavro.1.gz \
     /usr/share/applications/halvorn-tavro.desktop \
@@ -81,7 +79,7 @@ if [ "${1:-}" = --inside ]; then
     [ -f "$root$f" ] || fail "missing $f"
   done
   [ -x "$root/usr/bin/tavro-render" ] && [ -x "$root/usr/bin/halvorn-tavro" ] || fail "programs not executable"
-  ok "files at their places${lv2:+ (LV2 included)}"
+  ok "files at their places"
 
   # The renderer's demo: the dry loop, the result and the plot.
   in_root tavro-render --quiet --demo /tmp/demo || fail "tavro-render --demo"
