@@ -76,6 +76,11 @@ echo "logo plate at $plate_x,$plate_y, ${plate_w}x${plate_h}"
 ex=$((plate_x - 666))
 ey=$((plate_y - 16))
 echo "editor at $ex,$ey"
+
+# The editor is exactly 840 by 700: it fills the window inside its one-pixel border, below the
+# title bar, from its left edge to the bottom-right corner.
+[ "$ex" -eq $((x + 1)) ] && [ $((x + width - 1 - ex)) -eq 840 ] && [ $((y + height - 1 - ey)) -eq 700 ] \
+  || { echo "the editor is not 840 by 700 inside the window's border (window at $x,$y, ${width}x${height})"; exit 1; }
 convert "$shot" -crop "840x700+$ex+$ey" +repage "$out/standalone-editor.png"
 
 expect_pixel() { # what, x, y (in the editor), expected RRGGBB
@@ -108,3 +113,17 @@ wait "$app_pid" && status=0 || status=$?
 app_pid=""
 echo "exit status $status"
 [ "$status" -eq 0 ] || { cat "$out/standalone.log"; exit 1; }
+
+# The application keeps its settings where the README says, ~/.config/Halvorn TAVRO.settings, and
+# on its way out writes the audio input's mute there: still on, as it started (nothing in this run
+# unmuted it; a first start that did not mute could feed the microphone to the speakers). The
+# effect's state is saved there only when the window is closed, not on this quit.
+settings="$home/.config/Halvorn TAVRO.settings"
+if [ ! -f "$settings" ]; then
+  echo "no settings file at ~/.config/Halvorn TAVRO.settings; files written under the home folder:"
+  (cd "$home" && find . -type f)
+  exit 1
+fi
+grep -q '<VALUE name="shouldMuteInput" val="1"/>' "$settings" \
+  || { echo "the audio input was not muted:"; cat "$settings"; exit 1; }
+echo "settings saved: ~/.config/Halvorn TAVRO.settings, input muted"
