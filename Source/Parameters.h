@@ -2,9 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/Defaults.h"
 #include "engine/Shapes.h"
+#include "engine/TempoClock.h"
 
 #include <array>
+#include <iterator>
 
 /** The 44 automatable parameters: IDs, names, ranges and defaults. Hosts number parameters by
     their ID texts, so these must never change. */
@@ -49,11 +52,19 @@ inline constexpr std::array<const char*, numMainParameters> mainParameterIds {
 
 inline constexpr int numParameters = numMainParameters + numCurvePoints;
 
+/** The built-in shapes' names, in the order of ShapeIndex. */
+inline constexpr const char* shapeNames[] = { "PUMP", "SINE", "SQUARE", "GATE", "TRANCE", "S&H" };
+static_assert (std::size (shapeNames) == numShapes, "one name for every built-in shape");
+
+/** The rate choices' names, in the order of the beats table. */
+inline constexpr const char* rateNames[] = { "1 bar", "1/2", "1/4", "1/8", "1/16", "1/32", "1/8 D", "1/8 T" };
+static_assert (std::size (rateNames) == beats.size(), "one name for every cycle length");
+
 /** Choice texts of the shape parameter and of the shape buttons. */
-inline const juce::StringArray shapes { "PUMP", "SINE", "SQUARE", "GATE", "TRANCE", "S&H" };
+inline const juce::StringArray shapes (shapeNames, (int) std::size (shapeNames));
 
 /** Choice texts of the rate parameter and of the rate box. */
-inline const juce::StringArray rates { "1 bar", "1/2", "1/4", "1/8", "1/16", "1/32", "1/8 D", "1/8 T" };
+inline const juce::StringArray rates (rateNames, (int) std::size (rateNames));
 
 /** "point00" to "point32". */
 juce::String pointId (int index);

@@ -66,7 +66,7 @@ public:
 
     // Published by the audio thread at the end of every block, for the editor.
     std::atomic<float> uiPhase { 0.0f };
-    std::atomic<float> uiBpm { 120.0f };
+    std::atomic<float> uiBpm { tavro::defaults::tempo };
     std::atomic<bool> uiHostLocked { false };
 
     // Tempo clock, smoothers and filter states: written only by prepareToPlay and the audio thread.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds the release configuration once (plug-in,
 # standalone, tests, benchmarks), runs all of its tests, then builds the sanitizer configuration
-# and runs the processor-level tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# and runs the processor-level tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# the same tests and the thread stress test under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,6 +39,17 @@ if [ "${TAVRO_SKIP_SANITIZERS:-0}" != 1 ]; then
   echo "== sanitizer tests"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset sanitizers --parallel "$jobs"
+fi
+
+# ---------------------------------------------------------------------------------------------
+# Threads: the shared code (JUCE's modules included) built with ThreadSanitizer; the unit tests
+# and the thread stress test run under it. Any report outside tests/threads/tsan.supp fails.
+if [ "${TAVRO_SKIP_TSAN:-0}" != 1 ]; then
+  echo "== tsan build"
+  cmake --preset tsan
+  cmake --build --preset tsan --parallel "$jobs"
+  echo "== tsan tests"
+  ctest --preset tsan --parallel "$jobs"
 fi
 
 # ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/Defaults.h"
 #include "engine/Shapes.h"
 
 #include <cstdint>
@@ -18,16 +19,16 @@ inline constexpr int numFactoryPresets = 36;
     is built from, which are exactly preset 0, "Drop Pump". */
 struct FactoryPreset
 {
-    std::int32_t shape = pumpShape; // index into shapes
-    float volume = 0.85f;           // plain value of volume
-    float pan = 0.0f;               // plain value of pan
-    float filter = 0.0f;            // plain value of filter
-    float cutoff = 20000.0f;        // plain value of cutoff, in hertz
-    float mix = 1.0f;               // plain value of mix
-    bool custom = false;            // whether the audio path follows the curve points
-    Curve curve = sampleShape (pumpShape);
-    std::int32_t rate = 2; // index into rates ("1/4")
-    float speed = 1.0f;    // plain value of speed
+    std::int32_t shape = defaults::shape; // index into shapes
+    float volume = defaults::volume;      // plain value of volume
+    float pan = defaults::pan;            // plain value of pan
+    float filter = defaults::filter;      // plain value of filter
+    float cutoff = defaults::cutoff;      // plain value of cutoff, in hertz
+    float mix = defaults::mix;            // plain value of mix
+    bool custom = defaults::custom;       // whether the audio path follows the curve points
+    Curve curve = sampleShape (defaults::shape);
+    std::int32_t rate = defaults::rate; // index into rates
+    float speed = defaults::speed;      // plain value of speed
 };
 
 /** The preset with the given index, 0 to 35; any other index gives the starting record. Pure:

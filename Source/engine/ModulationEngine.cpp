@@ -260,7 +260,7 @@ namespace
         const double increment;
         const int numSamples;
         const float k = engine.smoothCoeff;
-        const float filterMixTarget = (settings.filter > 0.0f || settings.cutoff < 20000.0f) ? 1.0f : 0.0f;
+        const float filterMixTarget = filterEngaged (settings.filter, settings.cutoff) ? 1.0f : 0.0f;
         const float ceiling = (float) (0.45 * engine.sampleRate);
         const double sampleRate = engine.sampleRate;
     };
@@ -327,25 +327,17 @@ namespace
 
 void ModulationEngine::prepare (double newSampleRate) noexcept
 {
+    // expectedPpq and lastCycleBeats carry over: the next locked block snaps anyway. Everything
+    // else starts again from its value at construction.
+    const auto carriedExpectedPpq = expectedPpq;
+    const auto carriedCycleBeats = lastCycleBeats;
+
+    *this = ModulationEngine {};
+
     sampleRate = newSampleRate;
     smoothCoeff = (float) (1.0 - std::exp (-1.0 / (newSampleRate * 0.002)));
-
-    wasSynced = false;
-    phase = 0.0;
-    syncOffset = 0.0;
-
-    smoothCurve = 1.0f;
-    smoothVolume = 0.85f;
-    smoothPan = 0.0f;
-    smoothFilter = 0.0f;
-    smoothCutoff = 20000.0f;
-    smoothMix = 1.0f;
-    smoothFilterMix = 0.0f;
-
-    lowpassStateL = 0.0f;
-    lowpassStateR = 0.0f;
-
-    // expectedPpq and lastCycleBeats carry over: the next locked block snaps anyway.
+    expectedPpq = carriedExpectedPpq;
+    lastCycleBeats = carriedCycleBeats;
 }
 
 ClockBlock ModulationEngine::startClock (const BlockSettings& settings, const HostPosition& transport, int numSamples) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Defaults.h"
 #include "engine/Shapes.h"
 #include "engine/TempoClock.h"
 
@@ -9,17 +10,17 @@ namespace tavro
     parameter table (choices as indices, switches as 0 or 1). */
 struct BlockSettings
 {
-    float shape = 0.0f;
-    float rate = 2.0f;
-    float volume = 0.85f;
-    float pan = 0.0f;
-    float filter = 0.0f;
-    float cutoff = 20000.0f;
-    float mix = 1.0f;
-    float host = 1.0f;
-    float tempo = 120.0f;
-    float speed = 1.0f;
-    float custom = 0.0f;
+    float shape = (float) defaults::shape;
+    float rate = (float) defaults::rate;
+    float volume = defaults::volume;
+    float pan = defaults::pan;
+    float filter = defaults::filter;
+    float cutoff = defaults::cutoff;
+    float mix = defaults::mix;
+    float host = defaults::host ? 1.0f : 0.0f;
+    float tempo = defaults::tempo;
+    float speed = defaults::speed;
+    float custom = defaults::custom ? 1.0f : 0.0f;
     Curve curve {}; // the 33 custom points, read when custom is on
 };
 
@@ -30,7 +31,8 @@ struct BlockSettings
     Members keep the values they had at the end of the previous block; prepare() resets them. */
 struct ModulationEngine
 {
-    /** Resets the clock, the smoothers and the filter states for a new sample rate. */
+    /** Resets the clock, the smoothers and the filter states to their values at construction,
+        for a new sample rate. */
     void prepare (double newSampleRate) noexcept;
 
     /** Runs one block in place. right is null for a mono buffer. Returns what the block
@@ -38,17 +40,18 @@ struct ModulationEngine
     ClockReport process (const BlockSettings& settings, const HostPosition& transport,
                          float* left, float* right, int numSamples) noexcept;
 
-    // Tempo clock and chain state, with their values at construction.
+    // Tempo clock and chain state, with their values at construction: the smoothers rest on
+    // the parameters' defaults.
     double sampleRate = 48000.0;
     double phase = 0.0;
     float smoothCoeff = 0.01f;
     float smoothCurve = 1.0f;
-    float smoothVolume = 0.85f;
-    float smoothPan = 0.0f;
-    float smoothFilter = 0.0f;
-    float smoothCutoff = 20000.0f;
-    float smoothMix = 1.0f;
-    float smoothFilterMix = 0.0f;
+    float smoothVolume = defaults::volume;
+    float smoothPan = defaults::pan;
+    float smoothFilter = defaults::filter;
+    float smoothCutoff = defaults::cutoff;
+    float smoothMix = defaults::mix;
+    float smoothFilterMix = filterEngaged (defaults::filter, defaults::cutoff) ? 1.0f : 0.0f;
     float lowpassStateL = 0.0f;
     float lowpassStateR = 0.0f;
     double syncOffset = 0.0;

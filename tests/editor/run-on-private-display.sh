@@ -24,8 +24,14 @@ for candidate in $(seq 200 299); do
   [ -e "/tmp/.X$candidate-lock" ] || [ -e "/tmp/.X11-unix/X$candidate" ] && continue
   Xvfb ":$candidate" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
+  # The server that answers must be ours: when another run started one on the same number a
+  # moment earlier, that one answers while ours is on its way out, and it would vanish with the
+  # other run. Xvfb writes its process ID into the display's lock file.
   for _ in $(seq 100); do
-    if xprop -display ":$candidate" -root >/dev/null 2>&1; then number=$candidate; break; fi
+    if xprop -display ":$candidate" -root >/dev/null 2>&1; then
+      [ "$(tr -d ' \n' <"/tmp/.X$candidate-lock" 2>/dev/null)" = "$xvfb_pid" ] && number=$candidate
+      break
+    fi
     kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
   done

@@ -209,7 +209,79 @@ TEST (Factory, ListsComponentControllerAndCompatibilityClasses)
     }
 }
 
-TEST (Factory, CompatibilityClassNamesOurComponentAndReplacesNothing)
+namespace
+{
+/** Whether a text is a VST3 class ID as the compatibility data writes it: 32 hexadecimal digits. */
+bool isClassIdText (const juce::var& value)
+{
+    if (! value.isString())
+        return false;
+
+    const auto text = value.toString();
+    return text.length() == 32 && text.containsOnly ("0123456789abcdefABCDEF");
+}
+
+/** Reads a compatibility answer by the rules that hosts and Steinberg's validator apply to it:
+    a JSON array whose every entry is an object with a "New" class ID and a non-empty "Old" array
+    of class IDs. Returns what is wrong with it, or an empty text when nothing is. */
+juce::String compatibilityProblem (const juce::String& text)
+{
+    juce::var json;
+
+    if (juce::JSON::parse (text, json).failed() || ! json.isArray())
+        return "not a JSON array";
+
+    for (int i = 0; i < json.size(); ++i)
+    {
+        const auto& entry = json[i];
+        const auto where = "entry " + juce::String (i) + ": ";
+
+        if (! entry.isObject())
+            return where + "not an object";
+        if (! isClassIdText (entry["New"]))
+            return where + "no \"New\" class ID";
+        if (! entry["Old"].isArray())
+            return where + "no \"Old\" array";
+        if (entry["Old"].size() == 0)
+            return where + "expected an old class ID in \"Old\"";
+
+        for (int k = 0; k < entry["Old"].size(); ++k)
+            if (! isClassIdText (entry["Old"][k]))
+                return where + "\"Old\" holds something other than a class ID";
+    }
+
+    return {};
+}
+} // namespace
+
+TEST (Factory, CompatibilityRulesAcceptWellFormedAnswersAndRefuseTheRest)
+{
+    struct Case
+    {
+        const char* json;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "[]", true },
+        { R"([{"New":"ABCDEF019182FAEB4876726E5476726F","Old":["0123456789abcdef0123456789ABCDEF"]}])", true },
+        // An entry that replaces nothing: the validator stops at it ("Expect Old CID here").
+        { R"([{"New":"ABCDEF019182FAEB4876726E5476726F","Old":[]}])", false },
+        { R"([{"New":"ABCDEF019182FAEB4876726E5476726F"}])", false },
+        { R"([{"Old":["0123456789ABCDEF0123456789ABCDEF"]}])", false },
+        { R"([{"New":"ABCDEF01","Old":["0123456789ABCDEF0123456789ABCDEF"]}])", false },
+        { R"([{"New":"ABCDEF019182FAEB4876726E5476726F","Old":["0123456789ABCDEF0123456789ABCDEG"]}])", false },
+        { R"([{"New":"ABCDEF019182FAEB4876726E5476726F","Old":[7]}])", false },
+        { R"(["ABCDEF019182FAEB4876726E5476726F"])", false },
+        { R"({"New":"ABCDEF019182FAEB4876726E5476726F","Old":["0123456789ABCDEF0123456789ABCDEF"]})", false },
+        { "", false },
+        { "[", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (compatibilityProblem (c.json).isEmpty(), c.accepted) << c.json << ": " << compatibilityProblem (c.json);
+}
+
+TEST (Factory, CompatibilityClassAnswersThatOurComponentReplacesNothing)
 {
     Module module;
     ASSERT_NE (module.factory, nullptr);
@@ -224,13 +296,11 @@ TEST (Factory, CompatibilityClassNamesOurComponentAndReplacesNothing)
 
     MemoryStream stream;
     EXPECT_EQ (compatibility->getCompatibilityJSON (&stream), kResultTrue);
+    EXPECT_EQ (compatibility->getCompatibilityJSON (nullptr), kInvalidArgument);
     compatibility->release();
 
+    // Nothing is replaced, so the answer is the empty array, which hosts read without complaint.
     const auto text = stream.data.toString();
-    const auto json = juce::JSON::parse (text);
-    ASSERT_TRUE (json.isArray()) << text;
-    ASSERT_EQ (json.size(), 1);
-    EXPECT_EQ (json[0]["New"].toString(), "ABCDEF019182FAEB4876726E5476726F");
-    ASSERT_TRUE (json[0]["Old"].isArray()) << text;
-    EXPECT_EQ (json[0]["Old"].size(), 0);
+    EXPECT_EQ (compatibilityProblem (text), "") << text;
+    EXPECT_EQ (text, "[]");
 }

@@ -1,6 +1,10 @@
 // What a DAW's scanner and mixer see of the built bundle.
 #include "TestHost.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 using Set = juce::AudioChannelSet;
 
 TEST (Scan, FindsOneEffectWithOurIdentity)
@@ -44,6 +48,46 @@ TEST (Instance, OffersFortyFourParametersThenBypass)
     EXPECT_NEAR (params[5]->getDefaultValue(), 1.0f, 1.0e-6f);        // cutoff 20000 Hz
     EXPECT_NEAR (params[9]->getDefaultValue(), 0.4472136f, 1.0e-5f);  // speed 1
     EXPECT_NEAR (params[43]->getDefaultValue(), 0.999088f, 1.0e-6f);  // point32
+}
+
+namespace
+{
+/** The VST3 parameter ID that a session and its automation store for a parameter: the 32-bit
+    string hash of its ID text (h = 31 h + c over the characters, from 0), top bit cleared. */
+juce::uint32 vst3ParameterId (const std::string& idText)
+{
+    std::uint32_t hash = 0;
+    for (const auto c : idText)
+        hash = 31u * hash + (unsigned char) c;
+    return hash & 0x7fffffffu;
+}
+} // namespace
+
+TEST (Instance, Vst3ParameterIdsAreTheHashesOfTheIdTexts)
+{
+    // Two worked by hand: "pan" is 112 * 31^2 + 97 * 31 + 110 = 110749; "mix" is 108124.
+    EXPECT_EQ (vst3ParameterId ("pan"), 110749u);
+    EXPECT_EQ (vst3ParameterId ("mix"), 108124u);
+
+    std::vector<std::string> ids { "shape", "rate", "volume", "pan", "filter", "cutoff",
+                                   "mix", "host", "tempo", "speed", "custom" };
+    for (int i = 0; i < 33; ++i)
+        ids.push_back ((i < 10 ? "point0" : "point") + std::to_string (i));
+
+    auto instance = test_host::load();
+    ASSERT_NE (instance, nullptr);
+
+    // JUCE's VST3 hosting names each parameter of a loaded plug-in by the ID that the plug-in's
+    // edit controller gave in getParameterInfo, written as a decimal number.
+    const auto& params = instance->getParameters();
+    ASSERT_GE (params.size(), (int) ids.size());
+
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[(int) i]);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_EQ (hosted->getParameterID(), juce::String (vst3ParameterId (ids[i]))) << ids[i];
+    }
 }
 
 TEST (Instance, AcceptsMonoAndStereoAndRefusesMixedLayouts)

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Starts the standalone application on a virtual display, waits for its window, takes a
-# screenshot, checks that our editor is showing (no splash screen over it), and asks the
-# application to quit the way a desktop session does. Fails on any step that takes too long.
+# screenshot, checks that our editor is showing (no splash screen over it), closes the window the
+# way a window manager does, and checks the settings file it leaves. Fails on any step that takes
+# too long.
+#
+#   run-standalone.sh APPLICATION [SCREENSHOT_FOLDER] CLOSE_WINDOW_TOOL
 set -euo pipefail
 
 app="$1"
 out="${2:-screenshots}"
+close_window="$3"
 mkdir -p "$out"
 shot="$out/standalone.png"
 
-for tool in Xvfb xwininfo import convert; do
+for tool in Xvfb xwininfo xprop import convert; do
   command -v "$tool" >/dev/null || { echo "missing $tool (run scripts/setup-debian.sh)"; exit 1; }
 done
 
@@ -28,9 +32,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.1; done
+
+# JUCE takes the window manager's protocol atoms only if they already exist, as they do on a
+# desktop; without them the window would not understand the close request below. Interning them
+# is all a window manager would have done for this test (-noreset keeps them).
+for atom in WM_PROTOCOLS WM_DELETE_WINDOW WM_TAKE_FOCUS _NET_WM_PING; do
+  xprop -display "$display" -root -f _TAVRO_TEST_ATOM 32a -set _TAVRO_TEST_ATOM "$atom"
+done
 
 HOME="$home" DISPLAY="$display" "$app" >"$out/standalone.log" 2>&1 &
 app_pid=$!
@@ -76,6 +87,11 @@ echo "logo plate at $plate_x,$plate_y, ${plate_w}x${plate_h}"
 ex=$((plate_x - 666))
 ey=$((plate_y - 16))
 echo "editor at $ex,$ey"
+
+# The editor is exactly 840 by 700: it fills the window inside its one-pixel border, below the
+# title bar, from its left edge to the bottom-right corner.
+[ "$ex" -eq $((x + 1)) ] && [ $((x + width - 1 - ex)) -eq 840 ] && [ $((y + height - 1 - ey)) -eq 700 ] \
+  || { echo "the editor is not 840 by 700 inside the window's border (window at $x,$y, ${width}x${height})"; exit 1; }
 convert "$shot" -crop "840x700+$ex+$ey" +repage "$out/standalone-editor.png"
 
 expect_pixel() { # what, x, y (in the editor), expected RRGGBB
@@ -97,8 +113,8 @@ row=$(convert "$shot" -crop "606x1+$((ex + 194))+$((ey + 270))" +repage -fill bl
 echo "play line pixels in a row of the plot area: $row"
 [ "$row" -eq 1 ] || { echo "expected exactly one play line"; exit 1; }
 
-# Quit as the desktop would (SIGINT ends a JUCE application through its quit path).
-kill -INT "$app_pid"
+# Close the window as a window manager does when the user clicks its close button.
+DISPLAY="$display" "$close_window" "$window"
 for _ in $(seq 100); do
   kill -0 "$app_pid" 2>/dev/null || break
   sleep 0.1
@@ -108,3 +124,17 @@ wait "$app_pid" && status=0 || status=$?
 app_pid=""
 echo "exit status $status"
 [ "$status" -eq 0 ] || { cat "$out/standalone.log"; exit 1; }
+
+# On its way out the application saves its settings where the README says, ~/.config/Halvorn
+# TAVRO.settings: the effect's state, and the audio input still muted, as it started (nothing in
+# this run unmuted it; a first start that did not mute could feed the microphone to the speakers).
+settings="$home/.config/Halvorn TAVRO.settings"
+if [ ! -f "$settings" ]; then
+  echo "no settings file at ~/.config/Halvorn TAVRO.settings; files written under the home folder:"
+  (cd "$home" && find . -type f)
+  exit 1
+fi
+grep -q 'name="filterState"' "$settings" || { echo "the settings file holds no saved state:"; cat "$settings"; exit 1; }
+grep -q '<VALUE name="shouldMuteInput" val="1"/>' "$settings" \
+  || { echo "the audio input was not muted:"; cat "$settings"; exit 1; }
+echo "settings saved: ~/.config/Halvorn TAVRO.settings, input muted"

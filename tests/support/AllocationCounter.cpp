@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TAVRO_COUNT_WITH_SANITIZER_HOOK 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define TAVRO_COUNT_WITH_SANITIZER_HOOK 1
 #endif
 #endif
@@ -29,7 +29,7 @@ inline void noteAllocation() noexcept
 
 #if TAVRO_COUNT_WITH_SANITIZER_HOOK
 // The sanitizer runtime's hook interface (<sanitizer/allocator_interface.h>, which GCC does not
-// install); the runtime itself is linked by -fsanitize=address.
+// install); the runtime itself is linked by -fsanitize=address or -fsanitize=thread.
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
                                                           void (*) (const volatile void*));
 

@@ -1,0 +1,40 @@
+/* Asks an X window to close the way a window manager does when the user clicks its close button:
+   a WM_DELETE_WINDOW message of the WM_PROTOCOLS kind, sent to the window.
+
+     close-window WINDOW_ID        (DISPLAY names the display)                                   */
+#include <X11/Xlib.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        fprintf (stderr, "usage: %s WINDOW_ID\n", argv[0]);
+        return 2;
+    }
+
+    Display* display = XOpenDisplay (NULL);
+    if (display == NULL)
+    {
+        fprintf (stderr, "cannot open the display\n");
+        return 1;
+    }
+
+    const Window window = (Window) strtoul (argv[1], NULL, 0);
+    XEvent event;
+    memset (&event, 0, sizeof (event));
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+
+    const Status sent = XSendEvent (display, window, False, NoEventMask, &event);
+    XFlush (display);
+    XCloseDisplay (display);
+    return sent != 0 ? 0 : 1;
+}
