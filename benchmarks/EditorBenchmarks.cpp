@@ -4,7 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cmath>
+#include <ctime>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -75,6 +79,139 @@ void paintWindow (benchmark::State& state)
     }
 }
 BENCHMARK (paintWindow)->Unit (benchmark::kMillisecond);
+} // namespace
+
+namespace juce
+{
+// JUCE's own step of its message loop (juce_events); a benchmark is no application with a loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+/** Runs the message loop as an application does, sleeping until the next event, for a while. */
+void runMessageLoop (double milliseconds)
+{
+    const auto until = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < until)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
+/** A host's audio thread in real time: blocks of 512 frames at 48 kHz that move the play line,
+    and, when asked, automation of the volume knob at every block, as a host sends it. */
+class AudioThread
+{
+public:
+    AudioThread (TavroProcessor& p, bool automateKnob)
+        : processor (p)
+        , automate (automateKnob)
+        , thread ([this]
+                  { run(); })
+    {
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        constexpr int blockSize = 512;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        auto* volume = processor.apvts.getParameter ("volume");
+        const auto blockMs = 1000.0 * blockSize / 48000.0;
+        auto next = juce::Time::getMillisecondCounterHiRes();
+
+        for (int block = 0; running; ++block)
+        {
+            if (automate)
+                volume->setValueNotifyingHost (0.5f + 0.4f * std::sin ((float) block * 0.02f));
+
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+
+            next += blockMs;
+            const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+            if (wait > 0.0)
+                std::this_thread::sleep_for (std::chrono::microseconds ((int) (wait * 1000.0)));
+        }
+    }
+
+    TavroProcessor& processor;
+    const bool automate;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+/** The window open on screen for a second per iteration: the message thread's CPU time, which
+    runs the timer, the painting and the copy to the screen. Arguments: what moves (0 nothing, 1
+    the play line, 2 the play line and a knob automated), the content scale the host applies (1
+    or 2, as JUCE's plug-in wrappers do, by a transform), and whether every tick repaints the
+    whole window as the editor once did (1) or only what changed (0). The counter core_percent
+    is the CPU time in percent of one core; the iteration time is the CPU time of one second.
+    Needs an X display: tests/editor/run-on-private-display.sh gives it a private one. */
+void openWindow (benchmark::State& state)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    {
+        state.SkipWithError ("needs an X display (run it through tests/editor/run-on-private-display.sh)");
+        return;
+    }
+
+    startJuce();
+    const auto activity = state.range (0);
+    const auto scale = (int) state.range (1);
+
+    TavroProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    std::unique_ptr<TavroEditor> editor { static_cast<TavroEditor*> (processor.createEditor()) };
+    editor->setRepaintsWholeWindowEachTick (state.range (2) != 0);
+    editor->setScaleFactor ((float) scale);
+
+    juce::Component window;
+    window.setSize (840 * scale, 700 * scale);
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    runMessageLoop (500.0); // mapped and painted once
+
+    std::unique_ptr<AudioThread> audio;
+    if (activity > 0)
+        audio = std::make_unique<AudioThread> (processor, activity == 2);
+
+    double cpu = 0.0, wall = 0.0;
+    for (auto _ : state)
+    {
+        const auto cpuBefore = threadCpuSeconds();
+        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+        runMessageLoop (1000.0);
+        const auto used = threadCpuSeconds() - cpuBefore;
+        state.SetIterationTime (used);
+        cpu += used;
+        wall += (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+    }
+
+    audio.reset();
+    window.removeFromDesktop();
+    state.counters["core_percent"] = 100.0 * cpu / wall;
+}
+BENCHMARK (openWindow)
+    ->ArgsProduct ({ { 0, 1, 2 }, { 1, 2 }, { 0, 1 } })
+    ->ArgNames ({ "moving", "scale", "whole" })
+    ->Iterations (3)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
 } // namespace
 
 // The benchmark program's entry point, unless another benchmark file brings its own (a weak

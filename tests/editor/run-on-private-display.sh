@@ -22,7 +22,9 @@ trap cleanup EXIT
 number=""
 for candidate in $(seq 200 299); do
   [ -e "/tmp/.X$candidate-lock" ] || [ -e "/tmp/.X11-unix/X$candidate" ] && continue
-  Xvfb ":$candidate" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+  # Large enough for the window at twice its size (1680 by 1400), which the repaint tests read
+  # back from the screen.
+  Xvfb ":$candidate" -screen 0 1920x1440x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     if xprop -display ":$candidate" -root >/dev/null 2>&1; then number=$candidate; break; fi
