@@ -12,10 +12,19 @@
 
 namespace
 {
-/** JUCE's message machinery, started once for every editor benchmark, as a host has it. */
+/** JUCE's message machinery, started once for every editor benchmark, as a host has it, and
+    stopped by main before the program's static objects go (JUCE's own list of objects to delete
+    at shutdown is one of them). */
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI>& juceInstance()
+{
+    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> instance;
+    return instance;
+}
+
 void startJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    if (juceInstance() == nullptr)
+        juceInstance() = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 }
 
 /** Opening the window as a host does it: the processor exists, the editor is made and shown. The
@@ -154,6 +163,34 @@ private:
     std::thread thread;
 };
 
+/** Runs the message loop for a second per iteration and reports the message thread's CPU time:
+    as the iteration time, and in percent of one core as the counter core_percent. */
+void measureMessageThread (benchmark::State& state)
+{
+    double cpu = 0.0, wall = 0.0;
+    for (auto _ : state)
+    {
+        const auto cpuBefore = threadCpuSeconds();
+        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+        runMessageLoop (1000.0);
+        const auto used = threadCpuSeconds() - cpuBefore;
+        state.SetIterationTime (used);
+        cpu += used;
+        wall += (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+    }
+
+    state.counters["core_percent"] = 100.0 * cpu / wall;
+}
+
+bool needsDisplay (benchmark::State& state)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+        return false;
+
+    state.SkipWithError ("needs an X display (run it through tests/editor/run-on-private-display.sh)");
+    return true;
+}
+
 /** The window open on screen for a second per iteration: the message thread's CPU time, which
     runs the timer, the painting and the copy to the screen. Arguments: what moves (0 nothing, 1
     the play line, 2 the play line and a knob automated), the content scale the host applies (1
@@ -163,11 +200,8 @@ private:
     Needs an X display: tests/editor/run-on-private-display.sh gives it a private one. */
 void openWindow (benchmark::State& state)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-    {
-        state.SkipWithError ("needs an X display (run it through tests/editor/run-on-private-display.sh)");
+    if (needsDisplay (state))
         return;
-    }
 
     startJuce();
     const auto activity = state.range (0);
@@ -190,21 +224,9 @@ void openWindow (benchmark::State& state)
     if (activity > 0)
         audio = std::make_unique<AudioThread> (processor, activity == 2);
 
-    double cpu = 0.0, wall = 0.0;
-    for (auto _ : state)
-    {
-        const auto cpuBefore = threadCpuSeconds();
-        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-        runMessageLoop (1000.0);
-        const auto used = threadCpuSeconds() - cpuBefore;
-        state.SetIterationTime (used);
-        cpu += used;
-        wall += (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-    }
-
+    measureMessageThread (state);
     audio.reset();
     window.removeFromDesktop();
-    state.counters["core_percent"] = 100.0 * cpu / wall;
 }
 BENCHMARK (openWindow)
     ->ArgsProduct ({ { 0, 1, 2 }, { 1, 2 }, { 0, 1 } })
@@ -212,6 +234,41 @@ BENCHMARK (openWindow)
     ->Iterations (3)
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond);
+
+/** The floor under openWindow: an empty window of the same size, no editor in it. What it costs
+    is JUCE's message loop and its window machinery waking up, not our painting. */
+void openEmptyWindow (benchmark::State& state)
+{
+    if (needsDisplay (state))
+        return;
+
+    startJuce();
+    const auto scale = (int) state.range (0);
+    juce::Component window;
+    window.setOpaque (true);
+    window.setSize (840 * scale, 700 * scale);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    runMessageLoop (500.0);
+
+    measureMessageThread (state);
+    window.removeFromDesktop();
+}
+BENCHMARK (openEmptyWindow)->ArgName ("scale")->Arg (1)->Arg (2)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+/** The timer's own work at rest, without a display: reading the values and finding nothing to
+    repaint. */
+void tickAtRest (benchmark::State& state)
+{
+    startJuce();
+    TavroProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
+    auto& timer = dynamic_cast<juce::Timer&> (*editor);
+
+    for (auto _ : state)
+        timer.timerCallback();
+}
+BENCHMARK (tickAtRest)->Unit (benchmark::kMicrosecond);
 } // namespace
 
 // The benchmark program's entry point, unless another benchmark file brings its own (a weak
@@ -225,5 +282,6 @@ __attribute__ ((weak)) int main (int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    juceInstance().reset();
     return 0;
 }

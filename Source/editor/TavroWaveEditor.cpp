@@ -180,6 +180,37 @@ void TavroWaveEditor::refresh()
     shown = now;
 }
 
+const juce::Path& TavroWaveEditor::strokedCurve (const View& view, float pixelScale)
+{
+    const auto area = getPlotArea();
+
+    if (stroke.has_value() && view.drawsSameCurveAs (stroke->view) && stroke->pixelScale == pixelScale
+        && stroke->area == area)
+        return stroke->outline;
+
+    // One vertex per pixel column, from the same functions that the audio path reads, so that
+    // what is drawn is what is heard.
+    juce::Path curve;
+    const auto columns = (int) area.getWidth();
+    for (int j = 0; j <= columns; ++j)
+    {
+        const auto cy = curveHeightAt (view, j);
+
+        if (j == 0)
+            curve.startNewSubPath (area.getX(), cy);
+        else
+            curve.lineTo (area.getX() + (float) j, cy);
+    }
+
+    // What juce::Graphics::strokePath does, kept for the paints that follow.
+    stroke.emplace();
+    juce::PathStrokeType (2.5f).createStrokedPath (stroke->outline, curve, {}, pixelScale);
+    stroke->view = view;
+    stroke->pixelScale = pixelScale;
+    stroke->area = area;
+    return stroke->outline;
+}
+
 void TavroWaveEditor::paint (juce::Graphics& g)
 {
     using namespace tavro;
@@ -211,22 +242,8 @@ void TavroWaveEditor::paint (juce::Graphics& g)
     for (int i = 0; i <= 4; ++i)
         g.drawHorizontalLine ((int) (plotTop + (float) i * plotHeight * 0.25f), plotLeft, plotRight);
 
-    // One vertex per pixel column, from the same functions that the audio path reads, so that
-    // what is drawn is what is heard.
-    juce::Path curve;
-    const auto columns = (int) plotWidth;
-    for (int j = 0; j <= columns; ++j)
-    {
-        const auto cy = curveHeightAt (view, j);
-
-        if (j == 0)
-            curve.startNewSubPath (plotLeft, cy);
-        else
-            curve.lineTo (plotLeft + (float) j, cy);
-    }
-
     g.setColour (Palette::accent);
-    g.strokePath (curve, juce::PathStrokeType (2.5f));
+    g.fillPath (strokedCurve (view, g.getInternalContext().getPhysicalPixelScaleFactor()));
 
     if (customOn)
         for (size_t j = 0; j < points.size(); ++j)

@@ -5,6 +5,7 @@
 #include "engine/Shapes.h"
 
 #include <functional>
+#include <optional>
 
 class TavroProcessor;
 
@@ -70,6 +71,11 @@ private:
     juce::Rectangle<int> curveBandAt (const View&, int column) const;
     void repaintPlayLine (const View&, int column);
 
+    /** The outline of the curve's 2.5-pixel stroke for a view, made again only when the curve,
+        the plot area or the pixel density differs from the last one: the play line moves 30
+        times a second over a curve that mostly stays. */
+    const juce::Path& strokedCurve (const View&, float pixelScale);
+
     TavroProcessor& processorRef;
     int lastIndex = 0;
     float lastValue = 0.0f;
@@ -78,6 +84,15 @@ private:
     // What the screen shows, as the last refresh or mouse edit read it. Every paint draws this,
     // so that a part painted on its own always matches the rest of the picture.
     View shown;
+
+    struct Stroke
+    {
+        juce::Path outline;
+        View view;
+        float pixelScale = 1.0f;
+        juce::Rectangle<float> area;
+    };
+    std::optional<Stroke> stroke;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavroWaveEditor)
 };
