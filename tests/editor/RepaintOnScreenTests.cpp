@@ -147,6 +147,11 @@ TEST_P (EditorOnScreenRepaint, EveryTickLeavesTheScreenAsAFullRepaintWould)
     expectTickMatchesFullPaint ("at rest");
     expectTickMatchesFullPaint ("at rest, a second tick");
 
+    // A control that repaints itself on its own, in a batch of its own before any tick.
+    automate ("rate", 3.0f);
+    settle();
+    expectTickMatchesFullPaint ("the rate box, repainted on its own first");
+
     // Running free: the play line moves a few columns per tick, and wraps at the cycle's end.
     setPlain (processor, "host", 0.0f);
     setPlain (processor, "rate", 7.0f); // the shortest cycle, so the line wraps within the run
