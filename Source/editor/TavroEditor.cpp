@@ -254,8 +254,9 @@ void TavroEditor::resized()
 //==============================================================================
 void TavroEditor::timerCallback()
 {
-    // The controls repaint themselves when their values change (the shape buttons below when
-    // their lit state does); the graph and the tempo line are compared here.
+    // Only what differs from the last paint is repainted: the graph and the tempo line are
+    // compared here; the controls (the shape buttons below included) repaint themselves when
+    // their values change, and once more from here, aligned with the window.
     updateShapeButtons();
     waveEditor.refresh();
 

@@ -116,9 +116,11 @@ struct EditorOnScreenRepaint : ::testing::TestWithParam<float>
 
         int differing = 0;
         juce::Rectangle<int> where;
+        const juce::Image::BitmapData screenPixels (onScreen, juce::Image::BitmapData::readOnly),
+            fullPixels (full, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < full.getHeight(); ++y)
             for (int x = 0; x < full.getWidth(); ++x)
-                if (onScreen.getPixelAt (x, y).getARGB() != full.getPixelAt (x, y).getARGB())
+                if (screenPixels.getPixelColour (x, y) != fullPixels.getPixelColour (x, y))
                 {
                     ++differing;
                     where = where.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
