@@ -96,39 +96,66 @@ struct EditorOnScreenRepaint : ::testing::TestWithParam<float>
     TavroWaveEditor& graph() { return *dynamic_cast<TavroWaveEditor*> (editor->findChildWithID ("waveEditor")); }
     juce::ComboBox& presetBox() { return *dynamic_cast<juce::ComboBox*> (editor->findChildWithID ("presets")); }
 
-    /** One timer tick, then what the screen shows compared with a full paint of the window. */
+    struct Difference
+    {
+        int pixels = 0;
+        juce::Rectangle<int> where;
+    };
+
+    static Difference compare (const juce::Image& a, const juce::Image& b)
+    {
+        Difference difference;
+        const juce::Image::BitmapData pixelsA (a, juce::Image::BitmapData::readOnly),
+            pixelsB (b, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (pixelsA.getPixelColour (x, y) != pixelsB.getPixelColour (x, y))
+                {
+                    const juce::Rectangle<int> pixel (x, y, 1, 1);
+                    difference.where = difference.pixels++ == 0 ? pixel : difference.where.getUnion (pixel);
+                }
+
+        return difference;
+    }
+
+    /** One timer tick, then what the screen shows compared with a full paint of the window. A
+        busy machine may take longer to show a paint, so a difference is looked at again a few
+        times before it counts; a region that a tick failed to repaint stays wrong for good. */
     void expectTickMatchesFullPaint (const juce::String& step)
     {
         tick();
-        settle();
 
-        auto* peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto onScreen = grabWindow (*peer);
-        ASSERT_TRUE (onScreen.isValid()) << step;
+        juce::Image onScreen, full;
+        Difference difference;
 
-        juce::Image full (juce::Image::RGB, window.getWidth(), window.getHeight(), true);
+        for (int attempt = 0; attempt < 6; ++attempt)
         {
-            juce::Graphics g (full);
-            window.paintEntireComponent (g, true);
+            settle (attempt == 0 ? 120 : 300);
+
+            // The state once the message thread has delivered what was pending (an attachment
+            // moves its control asynchronously), painted whole.
+            full = juce::Image (juce::Image::RGB, window.getWidth(), window.getHeight(), true);
+            {
+                juce::Graphics g (full);
+                window.paintEntireComponent (g, true);
+            }
+
+            auto* peer = window.getPeer();
+            ASSERT_NE (peer, nullptr);
+            onScreen = grabWindow (*peer);
+
+            if (onScreen.isValid() && onScreen.getBounds() == full.getBounds())
+                if (difference = compare (onScreen, full); difference.pixels == 0)
+                    return;
         }
+
+        ASSERT_TRUE (onScreen.isValid()) << step << ": the window could not be read back";
         ASSERT_EQ (onScreen.getBounds(), full.getBounds()) << step;
+        ADD_FAILURE() << step << ": " << difference.pixels << " pixels differ from a full repaint, in "
+                      << difference.where.toString() << " (scale " << GetParam() << ")";
 
-        int differing = 0;
-        juce::Rectangle<int> where;
-        const juce::Image::BitmapData screenPixels (onScreen, juce::Image::BitmapData::readOnly),
-            fullPixels (full, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < full.getHeight(); ++y)
-            for (int x = 0; x < full.getWidth(); ++x)
-                if (screenPixels.getPixelColour (x, y) != fullPixels.getPixelColour (x, y))
-                {
-                    ++differing;
-                    where = where.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
-                }
-
-        EXPECT_EQ (differing, 0) << step << ": the screen differs from a full repaint in " << where.toString()
-                                 << " (scale " << GetParam() << ")";
-        if (differing != 0 && ++savedMismatches <= 2)
+        if (++savedMismatches <= 2)
         {
             const auto name = "repaint-mismatch-" + juce::String (savedMismatches) + "-x" + juce::String (GetParam());
             save (onScreen, name + "-screen.png");
