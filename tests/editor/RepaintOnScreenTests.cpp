@@ -2,6 +2,7 @@
 #include "WindowGrab.h"
 #include "support/FakePlayHead.h"
 
+#include <set>
 #include <thread>
 
 using namespace tavro::test;
@@ -184,11 +185,14 @@ TEST_P (EditorOnScreenRepaint, EveryTickLeavesTheScreenAsAFullRepaintWould)
     // Running free: the play line moves a few columns per tick, and wraps at the cycle's end.
     setPlain (processor, "host", 0.0f);
     setPlain (processor, "rate", 7.0f); // the shortest cycle, so the line wraps within the run
+    std::set<float> phases;
     for (int step = 0; step < 14; ++step)
     {
         play (3);
+        phases.insert (processor.uiPhase.load());
         expectTickMatchesFullPaint ("playing, tick " + juce::String (step));
     }
+    EXPECT_EQ (phases.size(), 14u) << "the play line moved at every tick";
     setPlain (processor, "rate", 0.0f); // one bar: a few columns per block
     for (int step = 0; step < 3; ++step)
     {
@@ -244,11 +248,14 @@ TEST_P (EditorOnScreenRepaint, EveryTickLeavesTheScreenAsAFullRepaintWould)
     playHead.bpm = 128.0;
     playHead.ppq = 3.0;
     play (3);
+    ASSERT_TRUE (processor.uiHostLocked.load());
+    ASSERT_EQ (processor.uiBpm.load(), 128.0f);
     expectTickMatchesFullPaint ("locked to the host");
     play (3);
     expectTickMatchesFullPaint ("locked, playing on");
     playHead.answers = false;
     play (3);
+    ASSERT_FALSE (processor.uiHostLocked.load());
     expectTickMatchesFullPaint ("the host's transport gone: running free");
 }
 
