@@ -2,10 +2,16 @@
 
 #include "Plugin.h"
 #include "curves/FactoryPresets.h"
+#include "editor/AlignedRepaint.h"
 #include "editor/TavroLogo.h"
 
 namespace
 {
+// Where the window's two changing texts are painted, with room for glyph edges that stray
+// outside their boxes.
+const juce::Rectangle<int> tempoLineBox { 165, 558, 330, 26 }, statusBox { 28, 602, 600, 24 };
+constexpr int textBleed = 2;
+
 struct KnobSetup
 {
     const char* parameterId;
@@ -47,6 +53,7 @@ TavroEditor::TavroEditor (TavroProcessor& p)
 {
     setLookAndFeel (&look);
     logo = tavro::loadLogo();
+    shownTempoLine = getTempoLine();
 
     for (int i = 0; i < (int) shapeButtons.size(); ++i)
     {
@@ -161,6 +168,7 @@ TavroEditor::TavroEditor (TavroProcessor& p)
     // every child about the look once more gives those parts the palette too.
     sendLookAndFeelChange();
 
+    watchControls();
     setSize (840, 700);
     startTimerHz (30);
 }
@@ -202,8 +210,8 @@ void TavroEditor::paint (juce::Graphics& g)
     g.setFont (Fonts::small());
     g.drawText ("BASE RATE", 576, 108, 84, 25, juce::Justification::right, ellipsis);
 
-    g.drawText (getTempoLine(), 165, 558, 330, 26, juce::Justification::left, ellipsis);
-    g.drawText (status, 28, 602, 600, 24, juce::Justification::left, ellipsis);
+    g.drawText (shownTempoLine, tempoLineBox, juce::Justification::left, ellipsis);
+    g.drawText (status, statusBox, juce::Justification::left, ellipsis);
 
     g.setColour (Palette::rule);
     g.drawHorizontalLine (638, 28.0f, 812.0f);
@@ -246,9 +254,61 @@ void TavroEditor::resized()
 //==============================================================================
 void TavroEditor::timerCallback()
 {
+    // Only what differs from the last paint is repainted: the graph and the tempo line are
+    // compared here; the controls (the shape buttons below included) repaint themselves when
+    // their values change, and once more from here, aligned with the window.
     updateShapeButtons();
-    waveEditor.repaint();
-    repaint();
+    waveEditor.refresh();
+
+    if (auto tempoLine = getTempoLine(); tempoLine != shownTempoLine)
+    {
+        shownTempoLine = std::move (tempoLine);
+        tavro::repaintAligned (*this, tempoLineBox.expanded (textBleed));
+    }
+
+    for (auto& watched : watchedControls)
+        if (const auto value = watched.read(); value != watched.shown)
+        {
+            watched.shown = value;
+            tavro::repaintAligned (*watched.control);
+        }
+
+    if (repaintsWholeWindow)
+    {
+        waveEditor.repaint();
+        repaint();
+    }
+}
+
+void TavroEditor::setStatus (const juce::String& text)
+{
+    if (text == status)
+        return;
+
+    status = text;
+    tavro::repaintAligned (*this, statusBox.expanded (textBleed));
+}
+
+void TavroEditor::watchControls()
+{
+    const auto watch = [this] (juce::Component& control, std::function<double()> read)
+    {
+        const auto value = read();
+        watchedControls.push_back ({ &control, std::move (read), value });
+    };
+
+    for (auto* slider : { &knobs[0], &knobs[1], &knobs[2], &knobs[3], &knobs[4], &knobs[5], &speedKnob })
+        watch (*slider, [slider]
+               { return slider->getValue(); });
+
+    for (auto* button : { &shapeButtons[0], &shapeButtons[1], &shapeButtons[2], &shapeButtons[3], &shapeButtons[4],
+                          &shapeButtons[5], &customButton, &hostButton })
+        watch (*button, [button]
+               { return button->getToggleState() ? 1.0 : 0.0; });
+
+    for (auto* box : { &rateBox, &presetBox })
+        watch (*box, [box]
+               { return (double) box->getSelectedId(); });
 }
 
 void TavroEditor::updateShapeButtons()
@@ -263,7 +323,7 @@ void TavroEditor::updateShapeButtons()
 void TavroEditor::shapeClicked (int shapeIndex)
 {
     processorRef.selectShape (shapeIndex);
-    waveEditor.repaint();
+    waveEditor.refresh();
 }
 
 void TavroEditor::drawingStarted()
@@ -272,8 +332,7 @@ void TavroEditor::drawingStarted()
         button.setToggleState (false, juce::dontSendNotification);
 
     presetBox.setSelectedId (0, juce::dontSendNotification);
-    status = "Custom curve / saved with your session. Use SAVE for a personal preset.";
-    repaint();
+    setStatus ("Custom curve / saved with your session. Use SAVE for a personal preset.");
 }
 
 void TavroEditor::presetPicked()
@@ -284,8 +343,8 @@ void TavroEditor::presetPicked()
         return;
 
     processorRef.applyPreset (id - 1);
-    status = "Factory: " + presetBox.getText();
-    waveEditor.repaint();
+    setStatus ("Factory: " + presetBox.getText());
+    waveEditor.refresh();
 }
 
 //==============================================================================
@@ -327,12 +386,13 @@ void TavroEditor::handlePresetChoice (bool save, const juce::File& result)
     }
 
     if (ok)
-        status = (save ? "Saved: " : "Loaded: ") + file.getFileName();
+        setStatus ((save ? "Saved: " : "Loaded: ") + file.getFileName());
     else
-        status = juce::String ("Preset could not be ") + (save ? "saved" : "loaded");
+        setStatus (juce::String ("Preset could not be ") + (save ? "saved" : "loaded"));
 
     if (ok && ! save)
+    {
         presetBox.setSelectedId (0, juce::dontSendNotification);
-
-    repaint();
+        waveEditor.refresh();
+    }
 }

@@ -6,7 +6,9 @@
 #include "editor/TavroWaveEditor.h"
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class TavroProcessor;
 
@@ -41,10 +43,16 @@ public:
     /** The text of the status line. */
     const juce::String& getStatus() const noexcept { return status; }
 
+    /** Makes every timer tick repaint the whole window, as the editor once did, instead of only
+        what changed. Only for measuring the difference; nothing else uses it. */
+    void setRepaintsWholeWindowEachTick (bool shouldRepaintAll) noexcept { repaintsWholeWindow = shouldRepaintAll; }
+
 private:
     void timerCallback() override;
 
     void updateShapeButtons();
+    void watchControls();
+    void setStatus (const juce::String& text);
     void shapeClicked (int shapeIndex);
     void drawingStarted();
     void presetPicked();
@@ -73,6 +81,19 @@ private:
     juce::TextButton loadButton;
     juce::ComboBox presetBox;
     juce::String status { "Pick a preset, turn SPEED, or drag the graph to draw." };
+    juce::String shownTempoLine; // as the last tick read it: what the screen shows
+    bool repaintsWholeWindow = false;
+
+    /** A control's value as the last tick saw it. The controls repaint themselves when their
+        values change; the tick repaints a changed one once more, aligned with the window
+        (repaintAligned), so that its pixels match a full repaint exactly. */
+    struct WatchedControl
+    {
+        juce::Component* control;
+        std::function<double()> read;
+        double shown;
+    };
+    std::vector<WatchedControl> watchedControls;
     std::unique_ptr<SliderAttachment> speedAttachment;
     std::unique_ptr<ButtonAttachment> customAttachment;
     std::unique_ptr<juce::FileChooser> chooser;

@@ -1,10 +1,12 @@
 #include "editor/TavroWaveEditor.h"
 
 #include "Plugin.h"
+#include "editor/AlignedRepaint.h"
 #include "editor/TavroLook.h"
 
 TavroWaveEditor::TavroWaveEditor (TavroProcessor& p)
     : processorRef (p)
+    , shown (readView())
 {
     setComponentID ("waveEditor");
     setMouseCursor (juce::MouseCursor::CrosshairCursor);
@@ -51,7 +53,8 @@ void TavroWaveEditor::mouseDown (const juce::MouseEvent& e)
     lastIndex = at.index;
     lastValue = at.value;
     processorRef.editCurveSpan (at.index, at.value, at.index, at.value);
-    repaint();
+    shown = readView();
+    tavro::repaintAligned (*this);
 
     if (onEdit != nullptr)
         onEdit();
@@ -66,7 +69,8 @@ void TavroWaveEditor::mouseDrag (const juce::MouseEvent& e)
     processorRef.editCurveSpan (lastIndex, lastValue, at.index, at.value);
     lastIndex = at.index;
     lastValue = at.value;
-    repaint();
+    shown = readView();
+    tavro::repaintAligned (*this);
 }
 
 void TavroWaveEditor::mouseUp (const juce::MouseEvent&)
@@ -78,9 +82,140 @@ void TavroWaveEditor::mouseUp (const juce::MouseEvent&)
     dragging = false;
 }
 
+bool TavroWaveEditor::View::drawsSameCurveAs (const View& other) const
+{
+    if (customOn != other.customOn)
+        return false;
+
+    return customOn ? points == other.points : shape == other.shape;
+}
+
+TavroWaveEditor::View TavroWaveEditor::readView() const
+{
+    View view;
+    for (size_t i = 0; i < view.points.size(); ++i)
+        view.points[i] = processorRef.pointParams[i]->load();
+
+    view.customOn = processorRef.rawParams[tavro::customParam]->load() > 0.5f;
+    view.shape = (int) processorRef.apvts.getRawParameterValue (tavro::ids::shape)->load();
+    view.phase = processorRef.uiPhase.load();
+    return view;
+}
+
+int TavroWaveEditor::playLineColumn (float phase) const
+{
+    const auto area = getPlotArea();
+    return (int) (area.getX() + area.getWidth() * phase);
+}
+
+juce::Rectangle<int> TavroWaveEditor::playLineStrip (int column) const
+{
+    const auto area = getPlotArea();
+    const auto top = (int) std::floor (area.getY());
+    const auto bottom = (int) std::ceil (area.getBottom());
+    return { column, top, 1, bottom - top };
+}
+
+float TavroWaveEditor::curveHeightAt (const View& view, int column) const
+{
+    const auto area = getPlotArea();
+    const auto u = std::min ((double) column / (double) area.getWidth(), tavro::lastCyclePosition);
+    const auto v = view.customOn ? tavro::curveValue (view.points, u) : tavro::shapeValue (view.shape, u);
+    return area.getBottom() - v * area.getHeight();
+}
+
+juce::Rectangle<int> TavroWaveEditor::curveBandAt (const View& view, int column) const
+{
+    // The rows in which the curve's stroke (2.5 pixels wide, with its dots of 4 when custom)
+    // can touch the play line's column, across the whole graph: painting only part of a row
+    // would split the runs of equal coverage that the renderer blends in one go, and a run
+    // blended pixel by pixel can come out a shade different.
+    constexpr int reach = 3, margin = 4;
+    const auto area = getPlotArea();
+    const auto first = column - (int) area.getX();
+    auto top = area.getBottom(), bottom = area.getY();
+
+    for (int j = std::max (0, first - reach); j <= std::min ((int) area.getWidth(), first + reach); ++j)
+    {
+        const auto y = curveHeightAt (view, j);
+        top = std::min (top, y);
+        bottom = std::max (bottom, y);
+    }
+
+    if (top > bottom)
+        return {};
+
+    const auto y1 = (int) std::floor (top) - margin, y2 = (int) std::ceil (bottom) + margin;
+    return getLocalBounds().getIntersection ({ 0, y1, getWidth(), y2 - y1 });
+}
+
+void TavroWaveEditor::repaintPlayLine (const View& view, int column)
+{
+    tavro::repaintAligned (*this, playLineStrip (column));
+
+    if (const auto band = curveBandAt (view, column); ! band.isEmpty())
+        tavro::repaintAligned (*this, band);
+}
+
+void TavroWaveEditor::refresh()
+{
+    const auto now = readView();
+
+    if (! now.drawsSameCurveAs (shown))
+    {
+        tavro::repaintAligned (*this);
+    }
+    else
+    {
+        const auto from = playLineColumn (shown.phase);
+        const auto to = playLineColumn (now.phase);
+
+        if (from != to)
+        {
+            repaintPlayLine (now, from);
+            repaintPlayLine (now, to);
+        }
+    }
+
+    shown = now;
+}
+
+const juce::Path& TavroWaveEditor::strokedCurve (const View& view, float pixelScale)
+{
+    const auto area = getPlotArea();
+
+    if (stroke.has_value() && view.drawsSameCurveAs (stroke->view) && stroke->pixelScale == pixelScale
+        && stroke->area == area)
+        return stroke->outline;
+
+    // One vertex per pixel column, from the same functions that the audio path reads, so that
+    // what is drawn is what is heard.
+    juce::Path curve;
+    const auto columns = (int) area.getWidth();
+    for (int j = 0; j <= columns; ++j)
+    {
+        const auto cy = curveHeightAt (view, j);
+
+        if (j == 0)
+            curve.startNewSubPath (area.getX(), cy);
+        else
+            curve.lineTo (area.getX() + (float) j, cy);
+    }
+
+    // What juce::Graphics::strokePath does, kept for the paints that follow.
+    stroke.emplace();
+    juce::PathStrokeType (2.5f).createStrokedPath (stroke->outline, curve, {}, pixelScale);
+    stroke->view = view;
+    stroke->pixelScale = pixelScale;
+    stroke->area = area;
+    return stroke->outline;
+}
+
 void TavroWaveEditor::paint (juce::Graphics& g)
 {
     using namespace tavro;
+
+    const auto& view = shown;
 
     g.setColour (Palette::panel);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 12.0f);
@@ -93,12 +228,8 @@ void TavroWaveEditor::paint (juce::Graphics& g)
     const auto plotRight = area.getRight();
     const auto plotBottom = area.getBottom();
 
-    Curve points {};
-    for (size_t i = 0; i < points.size(); ++i)
-        points[i] = processorRef.pointParams[i]->load();
-
-    const auto customOn = processorRef.rawParams[customParam]->load() > 0.5f;
-    const auto shape = (int) processorRef.apvts.getRawParameterValue (ids::shape)->load();
+    const auto& points = view.points;
+    const auto customOn = view.customOn;
 
     g.setColour (Palette::textMuted);
     g.setFont (Fonts::small());
@@ -111,24 +242,8 @@ void TavroWaveEditor::paint (juce::Graphics& g)
     for (int i = 0; i <= 4; ++i)
         g.drawHorizontalLine ((int) (plotTop + (float) i * plotHeight * 0.25f), plotLeft, plotRight);
 
-    // One vertex per pixel column, from the same functions that the audio path reads, so that
-    // what is drawn is what is heard.
-    juce::Path curve;
-    const auto columns = (int) plotWidth;
-    for (int j = 0; j <= columns; ++j)
-    {
-        const auto u = std::min ((double) j / (double) plotWidth, lastCyclePosition);
-        const auto v = customOn ? curveValue (points, u) : shapeValue (shape, u);
-        const auto cy = plotBottom - v * plotHeight;
-
-        if (j == 0)
-            curve.startNewSubPath (plotLeft, cy);
-        else
-            curve.lineTo (plotLeft + (float) j, cy);
-    }
-
     g.setColour (Palette::accent);
-    g.strokePath (curve, juce::PathStrokeType (2.5f));
+    g.fillPath (strokedCurve (view, g.getInternalContext().getPhysicalPixelScaleFactor()));
 
     if (customOn)
         for (size_t j = 0; j < points.size(); ++j)
@@ -136,5 +251,5 @@ void TavroWaveEditor::paint (juce::Graphics& g)
                            plotBottom - points[j] * plotHeight - 2.0f, 4.0f, 4.0f);
 
     g.setColour (Palette::textBright);
-    g.drawVerticalLine ((int) (plotLeft + plotWidth * processorRef.uiPhase.load()), plotTop, plotBottom);
+    g.drawVerticalLine (playLineColumn (view.phase), plotTop, plotBottom);
 }

@@ -2,7 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "engine/Shapes.h"
+
 #include <functional>
+#include <optional>
 
 class TavroProcessor;
 
@@ -23,6 +26,12 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
+    /** Reads the processor's values and repaints only what they change on screen: the whole
+        graph when the drawn curve differs (the shape, the custom switch or, while it is on, a
+        point), else the old and the new column of the play line when it has moved. The window's
+        timer calls it 30 times a second; the graph paints what it read last. */
+    void refresh();
+
     /** Called after a press has opened a stroke and written its first point. */
     std::function<void()> onEdit;
 
@@ -41,10 +50,49 @@ private:
         to their ranges. */
     CurvePosition mapPosition (juce::Point<float> position) const;
 
+    /** Everything the graph's picture depends on besides its size. */
+    struct View
+    {
+        tavro::Curve points {};
+        bool customOn = false;
+        int shape = 0;
+        float phase = 0.0f;
+
+        /** Whether both draw the same curve, hint and dots (the play line aside). */
+        bool drawsSameCurveAs (const View&) const;
+    };
+
+    View readView() const;
+    int playLineColumn (float phase) const;
+    juce::Rectangle<int> playLineStrip (int column) const;
+
+    /** The height at which the curve passes a column of the plot area (0 at its left edge). */
+    float curveHeightAt (const View&, int column) const;
+    juce::Rectangle<int> curveBandAt (const View&, int column) const;
+    void repaintPlayLine (const View&, int column);
+
+    /** The outline of the curve's 2.5-pixel stroke for a view, made again only when the curve,
+        the plot area or the pixel density differs from the last one: the play line moves 30
+        times a second over a curve that mostly stays. */
+    const juce::Path& strokedCurve (const View&, float pixelScale);
+
     TavroProcessor& processorRef;
     int lastIndex = 0;
     float lastValue = 0.0f;
     bool dragging = false;
+
+    // What the screen shows, as the last refresh or mouse edit read it. Every paint draws this,
+    // so that a part painted on its own always matches the rest of the picture.
+    View shown;
+
+    struct Stroke
+    {
+        juce::Path outline;
+        View view;
+        float pixelScale = 1.0f;
+        juce::Rectangle<float> area;
+    };
+    std::optional<Stroke> stroke;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavroWaveEditor)
 };

@@ -205,7 +205,11 @@ const juce::Colour panel { 0xFF1D2B2C }, accent { 0xFFB4F76C }, textBright { 0xF
 
 struct WaveEditorRender : WaveEditorGraph
 {
-    juce::Image render() { return graph.createComponentSnapshot (graph.getLocalBounds(), true, 1.0f); }
+    juce::Image render()
+    {
+        graph.refresh(); // what the window's timer does before the graph is painted
+        return graph.createComponentSnapshot (graph.getLocalBounds(), true, 1.0f);
+    }
 };
 } // namespace
 

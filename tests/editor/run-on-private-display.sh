@@ -22,7 +22,9 @@ trap cleanup EXIT
 number=""
 for candidate in $(seq 200 299); do
   [ -e "/tmp/.X$candidate-lock" ] || [ -e "/tmp/.X11-unix/X$candidate" ] && continue
-  Xvfb ":$candidate" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+  # Large enough for the window at twice its size (1680 by 1400), which the repaint tests read
+  # back from the screen.
+  Xvfb ":$candidate" -screen 0 1920x1440x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   # The server that answers must be ours: when another run started one on the same number a
   # moment earlier, that one answers while ours is on its way out, and it would vanish with the
