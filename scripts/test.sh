@@ -28,7 +28,8 @@ if [ "${TAVRO_SKIP_PACKAGE:-0}" != 1 ]; then
   [ "$(id -u)" -eq 0 ] || as_root=(sudo)
   "${as_root[@]}" bash tests/package/test-deb.sh \
     "build/release/halvorn-tavro_$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)_$(dpkg --print-architecture).deb" \
-    build/release/tests/host/tavro_host_artefacts/Release/tavro_host build/release/screenshots
+    build/release/tests/host/tavro_host_artefacts/Release/tavro_host build/release/tests/tavro_close_window \
+    build/release/screenshots
   echo "Debian package stage took $(($(date +%s) - start)) s"
 fi
 

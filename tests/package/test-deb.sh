@@ -10,8 +10,11 @@
 #     display;
 #   - apt-get purge (and autoremove of what it pulled) leaves the root as it was.
 #
-#   test-deb.sh PACKAGE.deb TEST_HOST [SCREENSHOT_DIR]
+#   test-deb.sh PACKAGE.deb TEST_HOST CLOSE_WINDOW_TOOL [SCREENSHOT_DIR]
 #
+# CLOSE_WINDOW_TOOL closes the application's window as a window manager does (the build tree's
+# tavro_close_window), so that the application quits the way a user quits it and saves its
+# settings.
 # SCREENSHOT_DIR gets installed-standalone.png and installed-standalone-editor.png, the
 # application's window as the root showed it; the editor is compared with the build tree's
 # standalone-editor.png there (tests/standalone/, run by the release tests).
@@ -25,7 +28,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 if [ "${1:-}" = --inside ]; then
   shift
-  root="$1" deb_name="$2" screenshots="$3"
+  root="$1" deb_name="$2" close_window="$3" screenshots="$4"
   cache="${TAVRO_DEBIAN_ROOT_CACHE:-/var/cache/tavro-debootstrap}"
   fail() { echo "FAIL: $*" >&2; exit 1; }
   ok() { echo "ok: $*"; }
@@ -124,7 +127,8 @@ exec chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp/app-home LANG=C
 APP
   chmod +x "$root/tmp/start-app"
   mkdir -p "$root/tmp/app-home"
-  bash "$here/../standalone/run-standalone.sh" "$root/tmp/start-app" "$root/tmp/screenshots" >"$root/tmp/app.log" 2>&1 \
+  TAVRO_APP_HOME="$root/tmp/app-home" \
+    bash "$here/../standalone/run-standalone.sh" "$root/tmp/start-app" "$root/tmp/screenshots" "$close_window" >"$root/tmp/app.log" 2>&1 \
     || { cat "$root/tmp/app.log"; fail "the installed application on a virtual display"; }
   ok "halvorn-tavro shows its window and quits"
   # The window as the build tree's test saw it (its screenshot is in SCREENSHOT_DIR): a root that
@@ -163,7 +167,8 @@ fi
 
 deb="$1"
 test_host="$2"
-screenshots="${3:+$(mkdir -p "$3" && cd "$3" && pwd)}"
+close_window="$(cd "$(dirname "$3")" && pwd)/$(basename "$3")"
+screenshots="${4:+$(mkdir -p "$4" && cd "$4" && pwd)}"
 [ -f "$deb" ] || { echo "test-deb: no package $deb" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "test-deb: needs root (debootstrap, chroot)" >&2; exit 1; }
 
@@ -176,4 +181,5 @@ echo "minimal root ready in $(($(date +%s) - start)) s"
 
 cp "$deb" "$root/tmp/"
 install -D -m 0755 "$test_host" "$root/opt/tavro-test/tavro_host"
-unshare --mount --propagation private bash "$0" --inside "$root" "$(basename "$deb")" "$screenshots"
+[ -x "$close_window" ] || { echo "test-deb: no window closing tool $close_window" >&2; exit 1; }
+unshare --mount --propagation private bash "$0" --inside "$root" "$(basename "$deb")" "$close_window" "$screenshots"

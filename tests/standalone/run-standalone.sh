@@ -5,6 +5,10 @@
 # too long.
 #
 #   run-standalone.sh APPLICATION [SCREENSHOT_FOLDER] CLOSE_WINDOW_TOOL
+#
+# TAVRO_APP_HOME names the folder where the application's home is seen from here, when
+# APPLICATION is a wrapper that gives it a home of its own (the installed package's test runs it
+# inside a Debian root); by default the script makes a private one.
 set -euo pipefail
 
 app="$1"
@@ -24,11 +28,17 @@ for n in $(seq 90 140); do
 done
 [ -n "$display" ] || { echo "no free X display"; exit 1; }
 
-home=$(mktemp -d)
+own_home=""
+if [ -n "${TAVRO_APP_HOME:-}" ]; then
+  home="$TAVRO_APP_HOME"
+else
+  home=$(mktemp -d)
+  own_home="$home"
+fi
 cleanup() {
   [ -n "${app_pid:-}" ] && kill -9 "$app_pid" 2>/dev/null || true
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$home"
+  [ -z "$own_home" ] || rm -rf "$own_home"
 }
 trap cleanup EXIT
 
