@@ -12,6 +12,8 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libcurl4-gnutls-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
+  # the engine's vector maths (header-only; the Windows build uses the same headers)
+  libxsimd-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # a comma-decimal locale for the state tests (generated below)

@@ -1,7 +1,11 @@
 // The engine against the literal transcription of the formulas (LiteralChain.h): long runs with
 // moving parameters, every shape and the custom curve, mono and stereo, host locked, free and
-// stopped, blocks of every size. Every output sample and every piece of state must match bit
-// for bit after every block.
+// stopped, blocks of every size, inputs within +-1. The transcription calls the C library's exp,
+// exp2f and cos one sample at a time; the engine computes the same functions a chunk at a time
+// (engine/VectorMath.h), so the values that pass through them may differ in their last bits:
+// every output sample, the curve smoother and the filter states stay within maxDifference of
+// the transcription. Everything else (the clock, the phase, the parameter smoothers, what the
+// block publishes) matches bit for bit after every block.
 #include "LiteralChain.h"
 
 #include "Plugin.h"
@@ -10,12 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <random>
 #include <vector>
 
 namespace
 {
+constexpr float maxDifference = 1.0e-6f;
+
 std::uint32_t bitsOf (float x)
 {
     std::uint32_t b;
@@ -163,19 +171,25 @@ void expectSameState (const tavro::ModulationEngine& e, const literal::Chain& o,
     EXPECT_EQ (bitsOf (e.expectedPpq), bitsOf (o.expectedPpq)) << where;
     EXPECT_EQ (bitsOf (e.lastCycleBeats), bitsOf (o.lastCycleBeats)) << where;
     EXPECT_EQ (e.wasSynced, o.wasSynced) << where;
-    EXPECT_EQ (bitsOf (e.smoothCurve), bitsOf (o.smoothCurve)) << where;
+    EXPECT_NEAR (e.smoothCurve, o.smoothCurve, maxDifference) << where;
     EXPECT_EQ (bitsOf (e.smoothVolume), bitsOf (o.smoothVolume)) << where;
     EXPECT_EQ (bitsOf (e.smoothPan), bitsOf (o.smoothPan)) << where;
     EXPECT_EQ (bitsOf (e.smoothFilter), bitsOf (o.smoothFilter)) << where;
     EXPECT_EQ (bitsOf (e.smoothCutoff), bitsOf (o.smoothCutoff)) << where;
     EXPECT_EQ (bitsOf (e.smoothMix), bitsOf (o.smoothMix)) << where;
     EXPECT_EQ (bitsOf (e.smoothFilterMix), bitsOf (o.smoothFilterMix)) << where;
-    EXPECT_EQ (bitsOf (e.lowpassStateL), bitsOf (o.lowpassStateL)) << where;
-    EXPECT_EQ (bitsOf (e.lowpassStateR), bitsOf (o.lowpassStateR)) << where;
+    EXPECT_NEAR (e.lowpassStateL, o.lowpassStateL, maxDifference) << where;
+    EXPECT_NEAR (e.lowpassStateR, o.lowpassStateR, maxDifference) << where;
 }
 
-/** Runs the engine and the transcription side by side; returns the number of samples compared. */
-long compareRun (int curveSource, int channels, Clock clock, double sampleRate, std::uint32_t seed)
+struct RunResult
+{
+    long compared = 0;
+    float largest = 0.0f; // the largest difference of an output sample
+};
+
+/** Runs the engine and the transcription side by side. */
+RunResult compareRun (int curveSource, int channels, Clock clock, double sampleRate, std::uint32_t seed)
 {
     const auto where0 = "curve source " + std::to_string (curveSource) + ", " + std::to_string (channels)
                         + " ch, " + clockName (clock) + ", " + std::to_string ((int) sampleRate) + " Hz";
@@ -194,7 +208,7 @@ long compareRun (int curveSource, int channels, Clock clock, double sampleRate, 
     std::normal_distribution<float> noise (0.0f, 0.3f);
 
     std::vector<float> inL, inR, outL, outR, refL, refR;
-    long compared = 0;
+    RunResult result;
 
     for (int block = 0; block < 400; ++block)
     {
@@ -211,8 +225,8 @@ long compareRun (int curveSource, int channels, Clock clock, double sampleRate, 
         for (int i = 0; i < n; ++i)
         {
             const auto quiet = (block / 25) % 4 == 3; // stretches of digital silence
-            inL[(size_t) i] = quiet ? 0.0f : noise (rng);
-            inR[(size_t) i] = quiet ? 0.0f : noise (rng);
+            inL[(size_t) i] = quiet ? 0.0f : std::clamp (noise (rng), -1.0f, 1.0f);
+            inR[(size_t) i] = quiet ? 0.0f : std::clamp (noise (rng), -1.0f, 1.0f);
         }
 
         outL = refL = inL;
@@ -230,15 +244,18 @@ long compareRun (int curveSource, int channels, Clock clock, double sampleRate, 
         const auto where = where0 + ", block " + std::to_string (block);
         for (int i = 0; i < n; ++i)
         {
-            if (bitsOf (outL[(size_t) i]) != bitsOf (refL[(size_t) i]))
+            for (int ch = 0; ch < channels; ++ch)
             {
-                ADD_FAILURE() << where << ": left differs at sample " << i << ": " << outL[(size_t) i] << " vs " << refL[(size_t) i];
-                return compared;
-            }
-            if (channels == 2 && bitsOf (outR[(size_t) i]) != bitsOf (refR[(size_t) i]))
-            {
-                ADD_FAILURE() << where << ": right differs at sample " << i << ": " << outR[(size_t) i] << " vs " << refR[(size_t) i];
-                return compared;
+                const auto out = (ch == 0 ? outL : outR)[(size_t) i];
+                const auto ref = (ch == 0 ? refL : refR)[(size_t) i];
+                const auto difference = std::abs (out - ref);
+                result.largest = std::max (result.largest, difference);
+                if (! (difference <= maxDifference))
+                {
+                    ADD_FAILURE() << where << ": " << (ch == 0 ? "left" : "right") << " differs at sample " << i << ": "
+                                  << out << " vs " << ref;
+                    return result;
+                }
             }
         }
 
@@ -251,36 +268,52 @@ long compareRun (int curveSource, int channels, Clock clock, double sampleRate, 
         expectSameState (engine, oracle, where);
 
         if (testing::Test::HasFailure())
-            return compared;
+            return result;
 
-        compared += n;
+        result.compared += n;
         host.advance (n);
     }
 
-    return compared;
+    return result;
 }
 } // namespace
 
-TEST (BitExact, EveryShapeAndTheCustomCurveMatchTheTranscription)
+TEST (Transcription, EveryShapeAndTheCustomCurveFollowTheTranscription)
 {
     const Clock clocks[] = { Clock::locked, Clock::free, Clock::stopped };
     std::uint32_t seed = 100;
+    float largest = 0.0f;
 
     for (int source = 0; source <= 6; ++source) // six shapes, then the custom curve
         for (const int channels : { 2, 1 })
             for (const auto clock : clocks)
-                EXPECT_GT (compareRun (source, channels, clock, 48000.0, ++seed), 100000);
+            {
+                const auto run = compareRun (source, channels, clock, 48000.0, ++seed);
+                EXPECT_GT (run.compared, 100000);
+                largest = std::max (largest, run.largest);
+            }
+
+    std::cout << "largest difference of an output sample: " << largest << std::endl;
+    RecordProperty ("largest_difference", std::to_string (largest));
 }
 
-TEST (BitExact, ShapeSwitchingAndOtherSampleRatesMatchTheTranscription)
+TEST (Transcription, ShapeSwitchingAndOtherSampleRatesFollowTheTranscription)
 {
     // Negative curve source: shape and custom switch during the run.
+    float largest = 0.0f;
     for (const double rate : { 44100.0, 96000.0, 22050.0 })
         for (const int channels : { 2, 1 })
-            EXPECT_GT (compareRun (-1, channels, Clock::locked, rate, 7u + (std::uint32_t) rate), 100000);
+        {
+            const auto run = compareRun (-1, channels, Clock::locked, rate, 7u + (std::uint32_t) rate);
+            EXPECT_GT (run.compared, 100000);
+            largest = std::max (largest, run.largest);
+        }
+
+    std::cout << "largest difference of an output sample: " << largest << std::endl;
+    RecordProperty ("largest_difference", std::to_string (largest));
 }
 
-TEST (BitExact, ProcessorMatchesTheTranscriptionThroughItsParameters)
+TEST (Transcription, ProcessorFollowsTheTranscriptionThroughItsParameters)
 {
     // The processor reads the parameters and the play head and hands them to the engine; the
     // transcription is fed the same raw values, read straight from the parameter tree.
@@ -363,7 +396,7 @@ TEST (BitExact, ProcessorMatchesTheTranscriptionThroughItsParameters)
             juce::AudioBuffer<float> buffer (channels, n);
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < n; ++i)
-                    buffer.setSample (c, i, noise (rng));
+                    buffer.setSample (c, i, std::clamp (noise (rng), -1.0f, 1.0f));
             auto reference = buffer;
 
             juce::MidiBuffer midi;
@@ -372,7 +405,7 @@ TEST (BitExact, ProcessorMatchesTheTranscriptionThroughItsParameters)
 
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (bitsOf (buffer.getSample (c, i)), bitsOf (reference.getSample (c, i)))
+                    ASSERT_NEAR (buffer.getSample (c, i), reference.getSample (c, i), maxDifference)
                         << channels << " ch, block " << block << ", channel " << c << ", sample " << i;
 
             EXPECT_EQ (bitsOf (processor.uiPhase.load()), bitsOf (oracle.uiPhase));
