@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -78,6 +79,21 @@ std::vector<double> inputsFor (const Function& f, std::uint32_t seed)
         for (const auto towards : { -10.0, 10.0 })
             x.push_back (std::nextafter (end, towards));
     x.push_back (-0.0);
+
+    // The cosine reduces its argument one way while every value of a register is below pi/4 or
+    // pi/2 and another way above: the values next to those bounds, each beside a larger one.
+    if (std::string (f.name) == "cos")
+        for (const auto mark : { 0.7853981633974483, 1.5707963267948966, 3.141592653589793 })
+        {
+            auto v = mark;
+            for (int i = 0; i < 64; ++i)
+                v = std::nextafter (v, 0.0);
+            for (int i = 0; i < 128; ++i, v = std::nextafter (v, 10.0))
+            {
+                x.push_back (v);
+                x.push_back (3.0);
+            }
+        }
 
     if (f.floatResult)
         for (auto& v : x)
