@@ -5,10 +5,13 @@
 // (engine/VectorMath.h), so the values that pass through them may differ in their last bits:
 // every output sample, the curve smoother and the filter states stay within maxDifference of
 // the transcription. Everything else (the clock, the phase, the parameter smoothers, what the
-// block publishes) matches bit for bit after every block.
+// block publishes) matches bit for bit after every block. A second transcription, given the
+// scalar forms of the engine's own functions in place of the C library's, must match the engine
+// bit for bit in everything: chunking and vector maths change no bit.
 #include "LiteralChain.h"
 
 #include "Plugin.h"
+#include "engine/VectorMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -164,6 +167,20 @@ struct ScriptedSettings
     tavro::BlockSettings s;
 };
 
+/** The scalar forms of the engine's exponentials and cosine, for the transcription to call. */
+const literal::Maths engineMaths { tavro::vmath::exp, tavro::vmath::exp2, tavro::vmath::cos };
+
+void expectIdenticalState (const tavro::ModulationEngine& e, const literal::Chain& o, const std::string& where)
+{
+    EXPECT_EQ (bitsOf (e.phase), bitsOf (o.phase)) << where;
+    EXPECT_EQ (bitsOf (e.smoothCurve), bitsOf (o.smoothCurve)) << where;
+    EXPECT_EQ (bitsOf (e.smoothVolume), bitsOf (o.smoothVolume)) << where;
+    EXPECT_EQ (bitsOf (e.smoothCutoff), bitsOf (o.smoothCutoff)) << where;
+    EXPECT_EQ (bitsOf (e.smoothFilterMix), bitsOf (o.smoothFilterMix)) << where;
+    EXPECT_EQ (bitsOf (e.lowpassStateL), bitsOf (o.lowpassStateL)) << where;
+    EXPECT_EQ (bitsOf (e.lowpassStateR), bitsOf (o.lowpassStateR)) << where;
+}
+
 void expectSameState (const tavro::ModulationEngine& e, const literal::Chain& o, const std::string& where)
 {
     EXPECT_EQ (bitsOf (e.phase), bitsOf (o.phase)) << where;
@@ -198,16 +215,18 @@ RunResult compareRun (int curveSource, int channels, Clock clock, double sampleR
     std::mt19937 rng (seed);
 
     tavro::ModulationEngine engine;
-    literal::Chain oracle;
+    literal::Chain oracle, sameMaths;
+    sameMaths.maths = &engineMaths;
     engine.prepare (sampleRate);
     oracle.prepareToPlay (sampleRate);
+    sameMaths.prepareToPlay (sampleRate);
 
     ScriptedHost host (clock);
     ScriptedSettings settings (curveSource, seed + 1);
     std::uniform_int_distribution<int> blockSize (0, 700);
     std::normal_distribution<float> noise (0.0f, 0.3f);
 
-    std::vector<float> inL, inR, outL, outR, refL, refR;
+    std::vector<float> inL, inR, outL, outR, refL, refR, sameL, sameR;
     RunResult result;
 
     for (int block = 0; block < 400; ++block)
@@ -229,8 +248,8 @@ RunResult compareRun (int curveSource, int channels, Clock clock, double sampleR
             inR[(size_t) i] = quiet ? 0.0f : std::clamp (noise (rng), -1.0f, 1.0f);
         }
 
-        outL = refL = inL;
-        outR = refR = inR;
+        outL = refL = sameL = inL;
+        outR = refR = sameR = inR;
 
         const auto position = host.positionFor (rng);
         auto position2 = position;
@@ -240,6 +259,8 @@ RunResult compareRun (int curveSource, int channels, Clock clock, double sampleR
 
         float* refChannels[2] = { refL.data(), refR.data() };
         oracle.processBlock (settings.s, position2, refChannels, channels, n);
+        float* sameChannels[2] = { sameL.data(), sameR.data() };
+        sameMaths.processBlock (settings.s, position2, sameChannels, channels, n);
 
         const auto where = where0 + ", block " + std::to_string (block);
         for (int i = 0; i < n; ++i)
@@ -248,6 +269,14 @@ RunResult compareRun (int curveSource, int channels, Clock clock, double sampleR
             {
                 const auto out = (ch == 0 ? outL : outR)[(size_t) i];
                 const auto ref = (ch == 0 ? refL : refR)[(size_t) i];
+                const auto same = (ch == 0 ? sameL : sameR)[(size_t) i];
+                if (bitsOf (out) != bitsOf (same))
+                {
+                    ADD_FAILURE() << where << ": " << (ch == 0 ? "left" : "right") << " differs at sample " << i
+                                  << " from the transcription with the engine's maths: " << out << " vs " << same;
+                    return result;
+                }
+
                 const auto difference = std::abs (out - ref);
                 result.largest = std::max (result.largest, difference);
                 if (! (difference <= maxDifference))
@@ -266,6 +295,7 @@ RunResult compareRun (int curveSource, int channels, Clock clock, double sampleR
         EXPECT_EQ (bitsOf (report.bpm), bitsOf (oracle.uiBpm)) << where;
         EXPECT_EQ (report.hostLocked, oracle.uiHostLocked) << where;
         expectSameState (engine, oracle, where);
+        expectIdenticalState (engine, sameMaths, where);
 
         if (testing::Test::HasFailure())
             return result;
