@@ -1,11 +1,14 @@
 // Cost of the audio path per stereo (or mono) frame: the processor's processBlock at 48 kHz in
 // blocks of 512, for every shape and the custom curve, with the filter still and sweeping,
 // beside the literal transcription of the formulas (tests/engine/LiteralChain.h) measured in
-// the same run. Before timing, each case checks that both give the same output bits.
+// the same run. Before timing, each case checks that no output sample of the product differs from
+// the transcription's by more than 1e-6 (inputs within +-1; the transcription calls the C
+// library's exp, exp2f and cos, the product its own vector maths).
 //
 // The product and the transcription are timed block by block, alternately. Columns: Time is the
 // product's time per block; ns_per_frame and x_realtime are the product's, literal_ns_per_frame
-// the transcription's, and speedup the ratio of the two.
+// the transcription's, speedup the ratio of the two, and max_difference the largest difference of
+// an output sample found by the check.
 #include "Plugin.h"
 #include "engine/LiteralChain.h"
 
@@ -13,7 +16,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -93,7 +98,7 @@ struct Setup
         input.setSize (c.channels, blockSize * inputBlocks);
         for (int ch = 0; ch < c.channels; ++ch)
             for (int i = 0; i < input.getNumSamples(); ++i)
-                input.setSample (ch, i, noise (rng));
+                input.setSample (ch, i, std::clamp (noise (rng), -1.0f, 1.0f));
         work.setSize (c.channels, blockSize);
     }
 
@@ -127,15 +132,16 @@ struct Setup
     juce::MidiBuffer midi;
 };
 
-/** Runs the product and the transcription side by side for 400 blocks; true when every
-    output bit agrees. */
-bool sameBits (const Case& c)
+/** Runs the product and the transcription side by side for 400 blocks; returns the largest
+    difference of an output sample. */
+float largestDifference (const Case& c)
 {
     juce::ScopedNoDenormals noDenormals;
     Setup product (c);
     literal::Chain transcription;
     transcription.prepareToPlay (sampleRate);
     juce::AudioBuffer<float> reference (c.channels, blockSize);
+    float largest = 0.0f;
 
     for (int block = 0; block < 400; ++block)
     {
@@ -148,20 +154,24 @@ bool sameBits (const Case& c)
         product.head.advance();
 
         for (int ch = 0; ch < c.channels; ++ch)
-            if (std::memcmp (product.work.getReadPointer (ch), reference.getReadPointer (ch), sizeof (float) * blockSize) != 0)
-                return false;
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto difference = std::abs (product.work.getSample (ch, i) - reference.getSample (ch, i));
+                largest = difference <= largest ? largest : difference; // NaN wins
+            }
     }
 
-    return true;
+    return largest;
 }
 
 /** Times the product and the transcription block by block, alternately, so that both see the
     same moments of a shared machine; the benchmark's own time is the product's. */
 void chainBenchmark (benchmark::State& state, Case c)
 {
-    if (! sameBits (c))
+    const auto difference = largestDifference (c);
+    if (! (difference <= 1.0e-6f))
     {
-        state.SkipWithError ("output differs from the literal transcription");
+        state.SkipWithError ("output differs from the literal transcription by more than 1e-6");
         return;
     }
 
@@ -207,6 +217,7 @@ void chainBenchmark (benchmark::State& state, Case c)
     state.counters["ns_per_frame"] = productNs;
     state.counters["literal_ns_per_frame"] = literalNs;
     state.counters["speedup"] = literalNs / productNs;
+    state.counters["max_difference"] = difference;
     state.counters["x_realtime"] = benchmark::Counter (1.0e9 / (productNs * sampleRate), benchmark::Counter::kDefaults, benchmark::Counter::kIs1000);
     state.SetItemsProcessed ((std::int64_t) frames);
 }

@@ -14,6 +14,8 @@ packages=(
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
   # tavro-render's command line (header-only)
   libcli11-dev
+  # the engine's vector maths (header-only; the Windows build uses the same headers)
+  libxsimd-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the LV2 test host (lilv) and the Turtle validator (lv2_validate runs sord_validate)

@@ -1,6 +1,7 @@
 #include "engine/ModulationEngine.h"
 
 #include "engine/ShapeFormulas.h"
+#include "engine/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,7 @@ namespace
         float cutoff[chunkSize];      // Hz, within the limits
         float coefficient[chunkSize]; // of the low-pass
         float moving[6][chunkSize];   // parameter smoothers that have not settled
+        double scratch[chunkSize];    // arguments and results of the transcendental functions
         Track volume {}, pan {}, depth {}, cutoffHz {}, mix {}, filterMix {};
     };
 
@@ -175,44 +177,45 @@ namespace
             c.filterMix = smoothPass (engine.smoothFilterMix, filterMixTarget, k, c.moving[5], c.size);
         }
 
-        /** The low-pass coefficients, once the smoothed curve is known. Each transcendental has
-            a loop of its own, so that the processor overlaps consecutive samples; a value whose
-            input repeats the previous sample's is not computed again. */
+        /** The low-pass coefficients, once the smoothed curve is known: the powers of two of the
+            sweep, then the exponentials of the coefficients, each for the whole chunk at once. A
+            chunk whose inputs are all the same (a still filter, a settled curve) takes the
+            scalar form once, which gives the same bits. */
         void finish (Chunk& c) const noexcept
         {
-            auto lastExponent = std::numeric_limits<float>::quiet_NaN();
-            auto lastPower = 1.0f;
+            const auto n = c.size;
+            auto* power = c.coefficient; // the powers, until the coefficients replace them
 
-            for (int i = 0; i < c.size; ++i)
+            for (int i = 0; i < n; ++i)
+                power[i] = c.depth[i] * filterOctaves * (1.0f - c.smoothedCurve[i]);
+
+            if (allSame (power, n))
             {
-                const auto exponent = c.depth[i] * filterOctaves * (1.0f - c.smoothedCurve[i]);
+                std::fill (power, power + n, vmath::exp2 (power[0]));
+            }
+            else
+            {
+                vmath::exp2 (power, power, n);
+            }
 
-                if (! (exponent == lastExponent))
-                {
-                    lastExponent = exponent;
-                    lastPower = std::exp2f (exponent);
-                }
-
-                auto fc = c.cutoffHz[i] * lastPower;
+            for (int i = 0; i < n; ++i)
+            {
+                auto fc = c.cutoffHz[i] * power[i];
                 fc = std::max (fc, lowestCutoff);
                 c.cutoff[i] = std::min (fc, ceiling);
             }
 
-            auto lastCutoff = std::numeric_limits<float>::quiet_NaN();
-            auto lastCoefficient = 0.0f;
-
-            for (int i = 0; i < c.size; ++i)
+            if (allSame (c.cutoff, n))
             {
-                const auto fc = c.cutoff[i];
-
-                if (! (fc == lastCutoff))
-                {
-                    lastCutoff = fc;
-                    lastCoefficient = (float) (1.0 - std::exp (-formulas::twoPi * (double) fc / sampleRate));
-                }
-
-                c.coefficient[i] = lastCoefficient;
+                std::fill (c.coefficient, c.coefficient + n, coefficientFromExp (vmath::exp (coefficientArgument (c.cutoff[0]))));
+                return;
             }
+
+            for (int i = 0; i < n; ++i)
+                c.scratch[i] = coefficientArgument (c.cutoff[i]);
+            vmath::exp (c.scratch, c.scratch, n);
+            for (int i = 0; i < n; ++i)
+                c.coefficient[i] = coefficientFromExp (c.scratch[i]);
         }
 
     private:
@@ -235,10 +238,18 @@ namespace
             switch (choiceIndex (settings.shape, (int) sampleAndHoldShape))
             {
                 case pumpShape:
-                    fill (formulas::pump);
+                    for (int i = 0; i < c.size; ++i)
+                        c.scratch[i] = formulas::pumpArgument (c.positions[i]);
+                    vmath::exp (c.scratch, c.scratch, c.size);
+                    for (int i = 0; i < c.size; ++i)
+                        c.curve[i] = formulas::pumpFromExp (c.scratch[i]);
                     break;
                 case sineShape:
-                    fill (formulas::sine);
+                    for (int i = 0; i < c.size; ++i)
+                        c.scratch[i] = formulas::sineArgument (c.positions[i]);
+                    vmath::cos (c.scratch, c.scratch, c.size);
+                    for (int i = 0; i < c.size; ++i)
+                        c.curve[i] = formulas::sineFromCos (c.scratch[i]);
                     break;
                 case squareShape:
                     fill (formulas::square);
@@ -253,6 +264,19 @@ namespace
                     fill (formulas::sampleAndHold);
                     break;
             }
+        }
+
+        /** The exponent of the low-pass coefficient at cutoff fc, and the coefficient from its
+            exponential: 1 - e^(-2 pi fc / fs), in double, rounded to float. */
+        double coefficientArgument (float fc) const noexcept { return -formulas::twoPi * (double) fc / sampleRate; }
+        static float coefficientFromExp (double e) noexcept { return (float) (1.0 - e); }
+
+        static bool allSame (const float* values, int n) noexcept
+        {
+            for (int i = 1; i < n; ++i)
+                if (! (values[i] == values[0]))
+                    return false;
+            return n > 0;
         }
 
         ModulationEngine& engine;
@@ -335,7 +359,7 @@ void ModulationEngine::prepare (double newSampleRate) noexcept
     *this = ModulationEngine {};
 
     sampleRate = newSampleRate;
-    smoothCoeff = (float) (1.0 - std::exp (-1.0 / (newSampleRate * 0.002)));
+    smoothCoeff = (float) (1.0 - vmath::exp (-1.0 / (newSampleRate * 0.002)));
     expectedPpq = carriedExpectedPpq;
     lastCycleBeats = carriedCycleBeats;
 }

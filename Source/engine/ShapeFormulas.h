@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Shapes.h"
+#include "engine/VectorMath.h"
 
 #include <algorithm>
 #include <array>
@@ -32,8 +33,16 @@ inline int truncatedIndex (double x, int limit) noexcept
     return (int) std::min (x, (double) limit);
 }
 
-inline float pump (double f) noexcept { return (float) (1.0 - std::exp (-7.0 * f)); }
-inline float sine (double f) noexcept { return (float) (0.5 - 0.5 * std::cos (twoPi * f)); }
+/** PUMP and SINE from the exponential and the cosine of VectorMath.h. The engine computes a chunk
+    of them at a time with the array forms, from the same arguments and with the same finishing
+    arithmetic, so both give the same bits. */
+inline double pumpArgument (double f) noexcept { return -7.0 * f; }
+inline float pumpFromExp (double e) noexcept { return (float) (1.0 - e); }
+inline double sineArgument (double f) noexcept { return twoPi * f; }
+inline float sineFromCos (double c) noexcept { return (float) (0.5 - 0.5 * c); }
+
+inline float pump (double f) noexcept { return pumpFromExp (vmath::exp (pumpArgument (f))); }
+inline float sine (double f) noexcept { return sineFromCos (vmath::cos (sineArgument (f))); }
 inline float square (double f) noexcept { return f < 0.5 ? 1.0f : 0.0f; }
 inline float gate (double f) noexcept { return f < 0.25 ? 1.0f : 0.0f; }
 

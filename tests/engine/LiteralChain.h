@@ -1,9 +1,10 @@
 #pragma once
 
-// A literal, line-by-line transcription of the audio path's formulas, kept as the oracle that
-// the product's engine must match bit for bit. It is deliberately naive: one sample at a time,
-// every value recomputed, no shortcut of any kind. It shares nothing with the engine but the
-// plain structs that carry a block's settings and the host's report.
+// A literal, line-by-line transcription of the audio path's formulas, kept as the oracle for the
+// product's engine. It is deliberately naive: one sample at a time, every value recomputed, no
+// shortcut of any kind. It shares nothing with the engine but the plain structs that carry a
+// block's settings and the host's report, and, when a test asks for it, the exponential, base-2
+// exponential and cosine it calls (by default the C library's).
 
 #include "engine/ModulationEngine.h"
 
@@ -16,7 +17,19 @@ namespace literal
 {
 inline double frac (double x) { return x - std::floor (x); }
 
-inline float shapeAt (int shape, double position)
+/** Transcendental functions to call in place of the C library's. */
+struct Maths
+{
+    double (*exp) (double);
+    float (*exp2f) (float);
+    double (*cos) (double);
+};
+
+inline double expOf (double x, const Maths* m) { return m != nullptr ? m->exp (x) : std::exp (x); }
+inline float exp2fOf (float x, const Maths* m) { return m != nullptr ? m->exp2f (x) : std::exp2f (x); }
+inline double cosOf (double x, const Maths* m) { return m != nullptr ? m->cos (x) : std::cos (x); }
+
+inline float shapeAt (int shape, double position, const Maths* m = nullptr)
 {
     const double f = position - std::floor (position);
 
@@ -26,9 +39,9 @@ inline float shapeAt (int shape, double position)
         shape = 5;
 
     if (shape == 0)
-        return (float) (1.0 - std::exp (-7.0 * f));
+        return (float) (1.0 - expOf (-7.0 * f, m));
     if (shape == 1)
-        return (float) (0.5 - 0.5 * std::cos (6.283185307179586 * f));
+        return (float) (0.5 - 0.5 * cosOf (6.283185307179586 * f, m));
     if (shape == 2)
         return f < 0.5 ? 1.0f : 0.0f;
     if (shape == 3)
@@ -71,6 +84,8 @@ inline float curveAt (const std::array<float, 33>& c, double position)
 
 struct Chain
 {
+    const Maths* maths = nullptr; // the C library's
+
     double sampleRate = 48000.0;
     double phase = 0.0;
     float smoothCoeff = 0.01f;
@@ -95,7 +110,7 @@ struct Chain
     void prepareToPlay (double rate)
     {
         sampleRate = rate;
-        smoothCoeff = (float) (1.0 - std::exp (-1.0 / (rate * 0.002)));
+        smoothCoeff = (float) (1.0 - expOf (-1.0 / (rate * 0.002), maths));
         wasSynced = false;
         phase = 0.0;
         syncOffset = 0.0;
@@ -170,7 +185,7 @@ struct Chain
         for (int n = 0; n < numSamples; ++n)
         {
             const double f = phase - std::floor (phase);
-            const float c = p.custom > 0.5f ? curveAt (p.curve, f) : shapeAt (shapeIndex, f);
+            const float c = p.custom > 0.5f ? curveAt (p.curve, f) : shapeAt (shapeIndex, f, maths);
 
             smoothCurve = smoothCurve + (c - smoothCurve) * smoothCoeff;
             smoothVolume = smoothVolume + (p.volume - smoothVolume) * smoothCoeff;
@@ -181,11 +196,11 @@ struct Chain
             const float filterMixTarget = (p.filter > 0.0f || p.cutoff < 20000.0f) ? 1.0f : 0.0f;
             smoothFilterMix = smoothFilterMix + (filterMixTarget - smoothFilterMix) * smoothCoeff;
 
-            float fc = smoothCutoff * std::exp2f (smoothFilter * -7.0f * (1.0f - smoothCurve));
+            float fc = smoothCutoff * exp2fOf (smoothFilter * -7.0f * (1.0f - smoothCurve), maths);
             fc = std::max (fc, 30.0f);
             fc = std::min (fc, (float) (0.45 * sampleRate));
 
-            const float a = (float) (1.0 - std::exp (-6.283185307179586 * (double) fc / sampleRate));
+            const float a = (float) (1.0 - expOf (-6.283185307179586 * (double) fc / sampleRate, maths));
             const float g = 1.0f - smoothVolume * (1.0f - smoothCurve);
 
             const float x = left[n];

@@ -9,6 +9,8 @@
 //   TAVRO_REFERENCE_RENDER_IN   a reference render to compare with
 #include "TestHost.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr double sampleRate = 44100.0;
@@ -16,9 +18,13 @@ constexpr int channels = 2;
 constexpr int blockSize = 441; // not a power of two, as hosts may use
 constexpr int numSamples = 3 * 44100;
 
-// Two exponentials of different C libraries may differ in the last bit, and the effect's
-// smoothers and filter carry such a difference on; more than this is a real divergence.
-constexpr float tolerance = 1.0e-5f;
+// The audio path calls no function of the C library whose last bit may differ between builds:
+// its exponentials and cosine are the engine's own (engine/VectorMath.h). Every build must
+// therefore give the same bits.
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
 
 /** Every movement deep enough to show, a dotted rate with a speed multiplier, a lowered cutoff and
     some dry signal, following a host transport that starts mid-bar. */
@@ -135,8 +141,8 @@ TEST (ReferenceRender, FixedSettingAndPlayHeadMatchTheReference)
                 ASSERT_TRUE (std::isfinite (actual)) << "channel " << c << " sample " << i;
                 const auto difference = std::abs (actual - expected);
                 largest = std::max (largest, difference);
-                differing += difference > 0.0f ? 1 : 0;
-                ASSERT_LE (difference, tolerance) << "channel " << c << " sample " << i << ": " << actual << " against " << expected;
+                differing += sameBits (actual, expected) ? 0 : 1;
+                ASSERT_TRUE (sameBits (actual, expected)) << "channel " << c << " sample " << i << ": " << actual << " against " << expected;
             }
 
         std::cout << "largest difference from the reference: " << largest << " (" << differing << " of "

@@ -1,21 +1,32 @@
 // The engine against the literal transcription of the formulas (LiteralChain.h): long runs with
 // moving parameters, every shape and the custom curve, mono and stereo, host locked, free and
-// stopped, blocks of every size. Every output sample and every piece of state must match bit
-// for bit after every block.
+// stopped, blocks of every size, inputs within +-1. The transcription calls the C library's exp,
+// exp2f and cos one sample at a time; the engine computes the same functions a chunk at a time
+// (engine/VectorMath.h), so the values that pass through them may differ in their last bits:
+// every output sample, the curve smoother and the filter states stay within maxDifference of
+// the transcription. Everything else (the clock, the phase, the parameter smoothers, what the
+// block publishes) matches bit for bit after every block. A second transcription, given the
+// scalar forms of the engine's own functions in place of the C library's, must match the engine
+// bit for bit in everything: chunking and vector maths change no bit.
 #include "LiteralChain.h"
 
 #include "Plugin.h"
+#include "engine/VectorMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <random>
 #include <vector>
 
 namespace
 {
+constexpr float maxDifference = 1.0e-6f;
+
 std::uint32_t bitsOf (float x)
 {
     std::uint32_t b;
@@ -156,6 +167,20 @@ struct ScriptedSettings
     tavro::BlockSettings s;
 };
 
+/** The scalar forms of the engine's exponentials and cosine, for the transcription to call. */
+const literal::Maths engineMaths { tavro::vmath::exp, tavro::vmath::exp2, tavro::vmath::cos };
+
+void expectIdenticalState (const tavro::ModulationEngine& e, const literal::Chain& o, const std::string& where)
+{
+    EXPECT_EQ (bitsOf (e.phase), bitsOf (o.phase)) << where;
+    EXPECT_EQ (bitsOf (e.smoothCurve), bitsOf (o.smoothCurve)) << where;
+    EXPECT_EQ (bitsOf (e.smoothVolume), bitsOf (o.smoothVolume)) << where;
+    EXPECT_EQ (bitsOf (e.smoothCutoff), bitsOf (o.smoothCutoff)) << where;
+    EXPECT_EQ (bitsOf (e.smoothFilterMix), bitsOf (o.smoothFilterMix)) << where;
+    EXPECT_EQ (bitsOf (e.lowpassStateL), bitsOf (o.lowpassStateL)) << where;
+    EXPECT_EQ (bitsOf (e.lowpassStateR), bitsOf (o.lowpassStateR)) << where;
+}
+
 void expectSameState (const tavro::ModulationEngine& e, const literal::Chain& o, const std::string& where)
 {
     EXPECT_EQ (bitsOf (e.phase), bitsOf (o.phase)) << where;
@@ -163,19 +188,25 @@ void expectSameState (const tavro::ModulationEngine& e, const literal::Chain& o,
     EXPECT_EQ (bitsOf (e.expectedPpq), bitsOf (o.expectedPpq)) << where;
     EXPECT_EQ (bitsOf (e.lastCycleBeats), bitsOf (o.lastCycleBeats)) << where;
     EXPECT_EQ (e.wasSynced, o.wasSynced) << where;
-    EXPECT_EQ (bitsOf (e.smoothCurve), bitsOf (o.smoothCurve)) << where;
+    EXPECT_NEAR (e.smoothCurve, o.smoothCurve, maxDifference) << where;
     EXPECT_EQ (bitsOf (e.smoothVolume), bitsOf (o.smoothVolume)) << where;
     EXPECT_EQ (bitsOf (e.smoothPan), bitsOf (o.smoothPan)) << where;
     EXPECT_EQ (bitsOf (e.smoothFilter), bitsOf (o.smoothFilter)) << where;
     EXPECT_EQ (bitsOf (e.smoothCutoff), bitsOf (o.smoothCutoff)) << where;
     EXPECT_EQ (bitsOf (e.smoothMix), bitsOf (o.smoothMix)) << where;
     EXPECT_EQ (bitsOf (e.smoothFilterMix), bitsOf (o.smoothFilterMix)) << where;
-    EXPECT_EQ (bitsOf (e.lowpassStateL), bitsOf (o.lowpassStateL)) << where;
-    EXPECT_EQ (bitsOf (e.lowpassStateR), bitsOf (o.lowpassStateR)) << where;
+    EXPECT_NEAR (e.lowpassStateL, o.lowpassStateL, maxDifference) << where;
+    EXPECT_NEAR (e.lowpassStateR, o.lowpassStateR, maxDifference) << where;
 }
 
-/** Runs the engine and the transcription side by side; returns the number of samples compared. */
-long compareRun (int curveSource, int channels, Clock clock, double sampleRate, std::uint32_t seed)
+struct RunResult
+{
+    long compared = 0;
+    float largest = 0.0f; // the largest difference of an output sample
+};
+
+/** Runs the engine and the transcription side by side. */
+RunResult compareRun (int curveSource, int channels, Clock clock, double sampleRate, std::uint32_t seed)
 {
     const auto where0 = "curve source " + std::to_string (curveSource) + ", " + std::to_string (channels)
                         + " ch, " + clockName (clock) + ", " + std::to_string ((int) sampleRate) + " Hz";
@@ -184,17 +215,19 @@ long compareRun (int curveSource, int channels, Clock clock, double sampleRate, 
     std::mt19937 rng (seed);
 
     tavro::ModulationEngine engine;
-    literal::Chain oracle;
+    literal::Chain oracle, sameMaths;
+    sameMaths.maths = &engineMaths;
     engine.prepare (sampleRate);
     oracle.prepareToPlay (sampleRate);
+    sameMaths.prepareToPlay (sampleRate);
 
     ScriptedHost host (clock);
     ScriptedSettings settings (curveSource, seed + 1);
     std::uniform_int_distribution<int> blockSize (0, 700);
     std::normal_distribution<float> noise (0.0f, 0.3f);
 
-    std::vector<float> inL, inR, outL, outR, refL, refR;
-    long compared = 0;
+    std::vector<float> inL, inR, outL, outR, refL, refR, sameL, sameR;
+    RunResult result;
 
     for (int block = 0; block < 400; ++block)
     {
@@ -211,12 +244,12 @@ long compareRun (int curveSource, int channels, Clock clock, double sampleRate, 
         for (int i = 0; i < n; ++i)
         {
             const auto quiet = (block / 25) % 4 == 3; // stretches of digital silence
-            inL[(size_t) i] = quiet ? 0.0f : noise (rng);
-            inR[(size_t) i] = quiet ? 0.0f : noise (rng);
+            inL[(size_t) i] = quiet ? 0.0f : std::clamp (noise (rng), -1.0f, 1.0f);
+            inR[(size_t) i] = quiet ? 0.0f : std::clamp (noise (rng), -1.0f, 1.0f);
         }
 
-        outL = refL = inL;
-        outR = refR = inR;
+        outL = refL = sameL = inL;
+        outR = refR = sameR = inR;
 
         const auto position = host.positionFor (rng);
         auto position2 = position;
@@ -226,19 +259,32 @@ long compareRun (int curveSource, int channels, Clock clock, double sampleRate, 
 
         float* refChannels[2] = { refL.data(), refR.data() };
         oracle.processBlock (settings.s, position2, refChannels, channels, n);
+        float* sameChannels[2] = { sameL.data(), sameR.data() };
+        sameMaths.processBlock (settings.s, position2, sameChannels, channels, n);
 
         const auto where = where0 + ", block " + std::to_string (block);
         for (int i = 0; i < n; ++i)
         {
-            if (bitsOf (outL[(size_t) i]) != bitsOf (refL[(size_t) i]))
+            for (int ch = 0; ch < channels; ++ch)
             {
-                ADD_FAILURE() << where << ": left differs at sample " << i << ": " << outL[(size_t) i] << " vs " << refL[(size_t) i];
-                return compared;
-            }
-            if (channels == 2 && bitsOf (outR[(size_t) i]) != bitsOf (refR[(size_t) i]))
-            {
-                ADD_FAILURE() << where << ": right differs at sample " << i << ": " << outR[(size_t) i] << " vs " << refR[(size_t) i];
-                return compared;
+                const auto out = (ch == 0 ? outL : outR)[(size_t) i];
+                const auto ref = (ch == 0 ? refL : refR)[(size_t) i];
+                const auto same = (ch == 0 ? sameL : sameR)[(size_t) i];
+                if (bitsOf (out) != bitsOf (same))
+                {
+                    ADD_FAILURE() << where << ": " << (ch == 0 ? "left" : "right") << " differs at sample " << i
+                                  << " from the transcription with the engine's maths: " << out << " vs " << same;
+                    return result;
+                }
+
+                const auto difference = std::abs (out - ref);
+                result.largest = std::max (result.largest, difference);
+                if (! (difference <= maxDifference))
+                {
+                    ADD_FAILURE() << where << ": " << (ch == 0 ? "left" : "right") << " differs at sample " << i << ": "
+                                  << out << " vs " << ref;
+                    return result;
+                }
             }
         }
 
@@ -249,38 +295,55 @@ long compareRun (int curveSource, int channels, Clock clock, double sampleRate, 
         EXPECT_EQ (bitsOf (report.bpm), bitsOf (oracle.uiBpm)) << where;
         EXPECT_EQ (report.hostLocked, oracle.uiHostLocked) << where;
         expectSameState (engine, oracle, where);
+        expectIdenticalState (engine, sameMaths, where);
 
         if (testing::Test::HasFailure())
-            return compared;
+            return result;
 
-        compared += n;
+        result.compared += n;
         host.advance (n);
     }
 
-    return compared;
+    return result;
 }
 } // namespace
 
-TEST (BitExact, EveryShapeAndTheCustomCurveMatchTheTranscription)
+TEST (Transcription, EveryShapeAndTheCustomCurveFollowTheTranscription)
 {
     const Clock clocks[] = { Clock::locked, Clock::free, Clock::stopped };
     std::uint32_t seed = 100;
+    float largest = 0.0f;
 
     for (int source = 0; source <= 6; ++source) // six shapes, then the custom curve
         for (const int channels : { 2, 1 })
             for (const auto clock : clocks)
-                EXPECT_GT (compareRun (source, channels, clock, 48000.0, ++seed), 100000);
+            {
+                const auto run = compareRun (source, channels, clock, 48000.0, ++seed);
+                EXPECT_GT (run.compared, 100000);
+                largest = std::max (largest, run.largest);
+            }
+
+    std::cout << "largest difference of an output sample: " << largest << std::endl;
+    RecordProperty ("largest_difference", std::to_string (largest));
 }
 
-TEST (BitExact, ShapeSwitchingAndOtherSampleRatesMatchTheTranscription)
+TEST (Transcription, ShapeSwitchingAndOtherSampleRatesFollowTheTranscription)
 {
     // Negative curve source: shape and custom switch during the run.
+    float largest = 0.0f;
     for (const double rate : { 44100.0, 96000.0, 22050.0 })
         for (const int channels : { 2, 1 })
-            EXPECT_GT (compareRun (-1, channels, Clock::locked, rate, 7u + (std::uint32_t) rate), 100000);
+        {
+            const auto run = compareRun (-1, channels, Clock::locked, rate, 7u + (std::uint32_t) rate);
+            EXPECT_GT (run.compared, 100000);
+            largest = std::max (largest, run.largest);
+        }
+
+    std::cout << "largest difference of an output sample: " << largest << std::endl;
+    RecordProperty ("largest_difference", std::to_string (largest));
 }
 
-TEST (BitExact, ProcessorMatchesTheTranscriptionThroughItsParameters)
+TEST (Transcription, ProcessorFollowsTheTranscriptionThroughItsParameters)
 {
     // The processor reads the parameters and the play head and hands them to the engine; the
     // transcription is fed the same raw values, read straight from the parameter tree.
@@ -363,7 +426,7 @@ TEST (BitExact, ProcessorMatchesTheTranscriptionThroughItsParameters)
             juce::AudioBuffer<float> buffer (channels, n);
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < n; ++i)
-                    buffer.setSample (c, i, noise (rng));
+                    buffer.setSample (c, i, std::clamp (noise (rng), -1.0f, 1.0f));
             auto reference = buffer;
 
             juce::MidiBuffer midi;
@@ -372,7 +435,7 @@ TEST (BitExact, ProcessorMatchesTheTranscriptionThroughItsParameters)
 
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (bitsOf (buffer.getSample (c, i)), bitsOf (reference.getSample (c, i)))
+                    ASSERT_NEAR (buffer.getSample (c, i), reference.getSample (c, i), maxDifference)
                         << channels << " ch, block " << block << ", channel " << c << ", sample " << i;
 
             EXPECT_EQ (bitsOf (processor.uiPhase.load()), bitsOf (oracle.uiPhase));
