@@ -15,21 +15,6 @@ std::vector<std::string> operator+ (std::vector<std::string> a, const std::vecto
     return a;
 }
 
-std::vector<std::string> lines (const std::string& text)
-{
-    std::vector<std::string> result;
-    size_t start = 0;
-
-    while (start < text.size())
-    {
-        const auto end = text.find ('\n', start);
-        result.push_back (text.substr (start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-
-    return result;
-}
-
 bool contains (const std::string& text, const std::string& part) { return text.find (part) != std::string::npos; }
 
 /** A session of stems in every input format, mono and stereo, at two sample rates. */

@@ -42,21 +42,6 @@ float rms (const juce::AudioBuffer<float>& buffer, int start, int length)
 
     return (float) std::sqrt (sum / (double) (length * buffer.getNumChannels()));
 }
-
-std::vector<std::string> lines (const std::string& text)
-{
-    std::vector<std::string> result;
-    size_t start = 0;
-
-    while (start < text.size())
-    {
-        const auto end = text.find ('\n', start);
-        result.push_back (text.substr (start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-
-    return result;
-}
 } // namespace
 
 TEST (RenderDemo, WritesAPumpingKickAndChordLoopItsRenderAndAPlot)

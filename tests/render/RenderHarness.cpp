@@ -309,4 +309,19 @@ std::string firstLine (const std::string& text)
 {
     return text.substr (0, text.find ('\n'));
 }
+
+std::vector<std::string> lines (const std::string& text)
+{
+    std::vector<std::string> result;
+    size_t start = 0;
+
+    while (start < text.size())
+    {
+        const auto end = text.find ('\n', start);
+        result.push_back (text.substr (start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+
+    return result;
+}
 } // namespace render_test

@@ -115,4 +115,7 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
 
 /** The first line of a text. */
 std::string firstLine (const std::string& text);
+
+/** The lines of a text, without their line ends. */
+std::vector<std::string> lines (const std::string& text);
 } // namespace render_test
