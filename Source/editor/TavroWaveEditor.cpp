@@ -203,11 +203,9 @@ const juce::Path& TavroWaveEditor::strokedCurve (const View& view, float pixelSc
     }
 
     // What juce::Graphics::strokePath does, kept for the paints that follow.
-    stroke.emplace();
-    juce::PathStrokeType (2.5f).createStrokedPath (stroke->outline, curve, {}, pixelScale);
-    stroke->view = view;
-    stroke->pixelScale = pixelScale;
-    stroke->area = area;
+    juce::Path outline;
+    juce::PathStrokeType (2.5f).createStrokedPath (outline, curve, {}, pixelScale);
+    stroke = Stroke { std::move (outline), view, pixelScale, area };
     return stroke->outline;
 }
 
