@@ -77,13 +77,15 @@ echo "editor's background colour: ${editor} of the editor, ${corner} of its bott
 awk -v f="$editor" 'BEGIN { exit !(f > 0.3) }' || { echo "the editor's background is not showing"; exit 1; }
 awk -v f="$corner" 'BEGIN { exit !(f > 0.99) }' || { echo "something covers the editor's bottom-right corner"; exit 1; }
 
-# Close it as Windows does when the user closes the window.
+# Close it as Windows does when the user closes the window. Under Wine on a busy machine the
+# application has been seen to take more than 30 s to go (saving its settings and closing its
+# audio device through Wine's drivers), so it gets a minute.
 DISPLAY="$display" wine taskkill /IM "$(basename "$exe")" </dev/null
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   kill -0 "$app_pid" 2>/dev/null || break
   sleep 0.1
 done
-if kill -0 "$app_pid" 2>/dev/null; then echo "the application did not quit within 30 s"; exit 1; fi
+if kill -0 "$app_pid" 2>/dev/null; then echo "the application did not quit within 60 s"; exit 1; fi
 wait "$app_pid" && status=0 || status=$?
 app_pid=""
 echo "exit status $status"
