@@ -215,12 +215,8 @@ TEST_F (BatchFixture, QuietPrintsNothingAndATerminalShowsOneBarForTheBatch)
     EXPECT_TRUE (run.err.empty()) << run.err;
 
     // Under a terminal (script gives the program one) the bar counts the files and the audio.
-    juce::ChildProcess terminal;
-    const auto command = "cd '" + scratch.folder().getFullPathName() + "' && '" + programPath() + "' --overwrite --out-dir out kick.wav pad.aiff";
-    ASSERT_TRUE (terminal.start (juce::StringArray { "script", "-qefc", command, "/dev/null" }));
-    const auto screen = terminal.readAllProcessOutput().toStdString();
-    ASSERT_TRUE (terminal.waitForProcessToFinish (60000));
-    EXPECT_EQ (terminal.getExitCode(), 0u);
+    const auto [screen, exitCode] = runRenderOnTerminal ("--overwrite --out-dir out kick.wav pad.aiff", scratch.folder());
+    EXPECT_EQ (exitCode, 0u);
     EXPECT_TRUE (contains (screen, "rendering  [####################]  2/2 files  0:01 / 0:01 audio  ")) << screen;
     EXPECT_TRUE (contains (screen, "rendered 2 of 2 files")) << screen;
 }

@@ -151,12 +151,8 @@ TEST (RenderReporting, SummaryLineQuietModeAndProgressBarOnTerminals)
     EXPECT_TRUE (run.err.empty()) << run.err;
 
     // Under a terminal (script gives the program one) the bar is drawn and finishes at 100%.
-    juce::ChildProcess terminal;
-    const auto command = "cd '" + scratch.folder().getFullPathName() + "' && '" + programPath() + "' --overwrite in.wav out.wav";
-    ASSERT_TRUE (terminal.start (juce::StringArray { "script", "-qefc", command, "/dev/null" }));
-    const auto screen = terminal.readAllProcessOutput().toStdString();
-    ASSERT_TRUE (terminal.waitForProcessToFinish (60000));
-    EXPECT_EQ (terminal.getExitCode(), 0u);
+    const auto [screen, exitCode] = runRenderOnTerminal ("--overwrite in.wav out.wav", scratch.folder());
+    EXPECT_EQ (exitCode, 0u);
     EXPECT_NE (screen.find ("rendering  [##############################]  100%  0:02 / 0:02"), std::string::npos) << screen;
     EXPECT_NE (screen.find ("rendered in.wav to out.wav"), std::string::npos) << screen;
 }

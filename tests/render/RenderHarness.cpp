@@ -130,6 +130,29 @@ ProgramRun runRender (const std::vector<std::string>& arguments, const juce::Fil
     return RunningProgram (arguments, folder).wait();
 }
 
+TerminalRun runRenderOnTerminal (const std::string& arguments, const juce::File& folder)
+{
+    TerminalRun run;
+    juce::ChildProcess terminal;
+    const auto command = "cd '" + folder.getFullPathName().toStdString() + "' && '" + programPath() + "' " + arguments;
+
+    if (! terminal.start (juce::StringArray { "script", "-qefc", command.c_str(), "/dev/null" }))
+    {
+        ADD_FAILURE() << "script(1) could not be started";
+        return run;
+    }
+
+    run.screen = terminal.readAllProcessOutput().toStdString();
+
+    // The exit code is only known once the child has ended: JUCE answers 0 while it is exiting.
+    if (terminal.waitForProcessToFinish (60000))
+        run.exitCode = terminal.getExitCode();
+    else
+        ADD_FAILURE() << "tavro-render did not end on the terminal within a minute";
+
+    return run;
+}
+
 ScratchFolder::ScratchFolder()
     // Named by process and at random: CTest runs several test processes at once.
     : root (juce::File::getSpecialLocation (juce::File::tempDirectory)

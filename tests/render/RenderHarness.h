@@ -45,6 +45,17 @@ private:
 /** Runs tavro-render with the arguments in the folder and waits for it. */
 ProgramRun runRender (const std::vector<std::string>& arguments, const juce::File& folder);
 
+/** What a terminal showed while tavro-render ran on it, and how the program ended. */
+struct TerminalRun
+{
+    std::string screen;
+    juce::uint32 exitCode = 255;
+};
+
+/** Runs tavro-render in the folder under a terminal (script(1) gives it one), so that it draws
+    its progress; arguments is the command line's text after the program's name. */
+TerminalRun runRenderOnTerminal (const std::string& arguments, const juce::File& folder);
+
 /** A fresh, empty folder for one test, removed with everything in it afterwards. */
 class ScratchFolder
 {
