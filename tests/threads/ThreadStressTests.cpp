@@ -12,7 +12,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace juce
@@ -28,8 +33,24 @@ using Clock = std::chrono::steady_clock;
 constexpr double sampleRate = 48000.0;
 constexpr int maxBlockSize = 1024;
 
-/** How long the threads run side by side. */
+/** How long the threads run side by side at least, and at most. */
 constexpr auto stressTime = std::chrono::milliseconds (3000);
+constexpr auto longestStressTime = std::chrono::seconds (60);
+constexpr long editorsToOpen = 3;
+
+/** When the workers stop: once the stress time is over and the editor has opened a few times,
+    however slowly a sanitizer lets it start, and in any case after the longest stress time. */
+struct StressWindow
+{
+    const Clock::time_point start = Clock::now();
+    std::atomic<long> editorsOpened { 0 };
+
+    bool isOver() const
+    {
+        const auto elapsed = Clock::now() - start;
+        return elapsed >= longestStressTime || (elapsed >= stressTime && editorsOpened >= editorsToOpen);
+    }
+};
 
 /** Closes an editor as a host's wrapper does: the processor hears of it first. */
 void closeEditor (juce::AudioProcessor& processor, std::unique_ptr<juce::AudioProcessorEditor>& editor)
@@ -136,15 +157,19 @@ private:
     std::thread thread;
 };
 
-/** A worker thread that repeats one kind of host or user action until it is told to stop. */
+/** A worker thread that repeats one kind of host or user action until the stress window is over
+    or it is told to stop. It watches the window itself: the message thread, busy with the updates
+    the workers cause, must never be the only one that can end them. JUCE's message loop delivers
+    messages until its queue is empty, and workers that post faster than a slow message thread
+    delivers would otherwise keep it there for ever. */
 class Worker
 {
 public:
     template <typename Action>
-    explicit Worker (Action action)
-        : thread ([this, action]() mutable
+    Worker (const StressWindow& window, Action action)
+        : thread ([this, &window, action]() mutable
                   {
-            for (long round = 0; running; ++round)
+            for (long round = 0; running && ! window.isOver(); ++round)
             {
                 action (round);
                 rounds = round + 1;
@@ -165,6 +190,40 @@ public:
     std::atomic<long> rounds { 0 };
 
 private:
+    std::thread thread;
+};
+
+/** Ends the test with a description of where it was when it runs far beyond any reasonable
+    time, so that a hang is reported with its place rather than as a bare time-out. */
+class Watchdog
+{
+public:
+    Watchdog (std::chrono::seconds limit, std::function<std::string()> describe)
+        : thread ([this, limit, describe]
+                  {
+            std::unique_lock<std::mutex> lock (mutex);
+            if (! finished.wait_for (lock, limit, [this] { return done; }))
+            {
+                std::fprintf (stderr, "still running after %d s: %s\n", (int) limit.count(), describe().c_str());
+                std::abort();
+            } })
+    {
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+        finished.notify_one();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
     std::thread thread;
 };
 
@@ -222,9 +281,16 @@ TEST (Threads, HostThreadsAroundTheAudioThreadLeaveOutputFiniteAndStateExact)
     AudioThread audio (processor);
     audio.start();
 
+    StressWindow window;
+    std::atomic<const char*> step { "starting" };
+    const Watchdog watchdog (std::chrono::seconds (240), [&]
+                             { return std::string ("step: ") + step.load() + ", audio blocks: " + std::to_string (audio.blocks.load())
+                                      + ", editors opened: " + std::to_string (window.editorsOpened.load())
+                                      + ", workers stopped: " + (window.isOver() ? "yes" : "no"); });
+
     {
         // The session thread: saves the state and restores it, or restores an earlier one.
-        Worker sessions ([&processor, &finalSession] (long round)
+        Worker sessions (window, [&processor, &finalSession] (long round)
                          {
             juce::MemoryBlock blob;
             processor.getStateInformation (blob);
@@ -232,7 +298,7 @@ TEST (Threads, HostThreadsAroundTheAudioThreadLeaveOutputFiniteAndStateExact)
             processor.setStateInformation (restore.getData(), (int) restore.getSize()); });
 
         // The user's edits: presets, shape buttons and curve strokes.
-        Worker edits ([&processor] (long round)
+        Worker edits (window, [&processor] (long round)
                       {
             processor.applyPreset ((int) (round % tavro::numFactoryPresets));
             processor.selectShape ((int) (round % tavro::numShapes));
@@ -242,26 +308,29 @@ TEST (Threads, HostThreadsAroundTheAudioThreadLeaveOutputFiniteAndStateExact)
             processor.endCurveEdit(); });
 
         // The host's automation: every parameter, to values across its whole range.
-        Worker automation ([&processor] (long round)
+        Worker automation (window, [&processor] (long round)
                            {
             std::mt19937 random ((unsigned) round);
             std::uniform_real_distribution<float> value (0.0f, 1.0f);
             for (auto* parameter : processor.getParameters())
                 parameter->setValueNotifyingHost (value (random)); });
 
-        // The message thread: the editor opens in a window, runs its timer, and closes, a few
-        // times at least however slowly a sanitizer lets it start.
-        long editorsOpened = 0;
-        for (const auto end = Clock::now() + stressTime; Clock::now() < end || editorsOpened < 3; ++editorsOpened)
+        // The message thread: the editor opens in a window, runs its timer, and closes, while
+        // the workers run and a few times at least.
+        for (; ! window.isOver() || window.editorsOpened < editorsToOpen; ++window.editorsOpened)
         {
+            step = "opening the editor";
             std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
             ASSERT_NE (editor, nullptr);
             editor->addToDesktop (0);
             editor->setVisible (true);
+            step = "running the message loop with the editor open";
             runMessageLoop (std::chrono::milliseconds (150));
+            step = "closing the editor";
             closeEditor (processor, editor);
         }
 
+        step = "stopping the workers";
         sessions.stop();
         edits.stop();
         automation.stop();
@@ -269,11 +338,11 @@ TEST (Threads, HostThreadsAroundTheAudioThreadLeaveOutputFiniteAndStateExact)
         EXPECT_GT (sessions.rounds.load(), 0);
         EXPECT_GT (edits.rounds.load(), 0);
         EXPECT_GT (automation.rounds.load(), 0);
-        EXPECT_GE (editorsOpened, 3);
     }
 
     // The last thing set, with the audio thread still running and the editor open: a session
     // restore. Nothing the editor or a late asynchronous update does may change it afterwards.
+    step = "restoring the final session";
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         editor->addToDesktop (0);
