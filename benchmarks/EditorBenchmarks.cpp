@@ -105,11 +105,34 @@ double threadCpuSeconds()
     return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 
-/** Runs the message loop as an application does, sleeping until the next event, for a while. */
+/** Runs the message loop as an application does, sleeping until the next event, for a while.
+    An idle window may send no message at all, so an alarm wakes the loop when the time is up. */
 void runMessageLoop (double milliseconds)
 {
-    const auto until = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < until)
+    struct Alarm : juce::Timer
+    {
+        explicit Alarm (double dueAt)
+            : due (dueAt)
+        {
+            timerCallback();
+        }
+
+        ~Alarm() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            const auto left = due - juce::Time::getMillisecondCounterHiRes();
+            if (left > 0.0)
+                startTimer (juce::jmax (1, (int) std::ceil (left)));
+            else
+                stopTimer();
+        }
+
+        const double due;
+    };
+
+    const Alarm alarm { juce::Time::getMillisecondCounterHiRes() + milliseconds };
+    while (juce::Time::getMillisecondCounterHiRes() < alarm.due)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
 
