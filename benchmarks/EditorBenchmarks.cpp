@@ -214,6 +214,14 @@ bool needsDisplay (benchmark::State& state)
     return true;
 }
 
+/** Moves the pointer off the window, where it is while the user works elsewhere: a window under
+    the pointer also runs the tooltip machinery. */
+void placePointerOutside (const juce::Component& window)
+{
+    juce::Desktop::setMousePosition (window.getScreenBounds().getBottomRight() + juce::Point<int> (20, 20));
+    juce::ignoreUnused (juce::Desktop::getMousePosition()); // a round trip: sends the move to the server
+}
+
 /** The window open on screen for a second per iteration: the message thread's CPU time, which
     runs the timer, the painting and the copy to the screen. Arguments: what moves (0 nothing, 1
     the play line, 2 the play line and a knob automated), the content scale the host applies (1
@@ -241,6 +249,7 @@ void openWindow (benchmark::State& state)
     window.addAndMakeVisible (*editor);
     window.addToDesktop (0);
     window.setVisible (true);
+    placePointerOutside (window);
     runMessageLoop (500.0); // mapped and painted once
 
     std::unique_ptr<AudioThread> audio;
@@ -272,6 +281,7 @@ void openEmptyWindow (benchmark::State& state)
     window.setSize (840 * scale, 700 * scale);
     window.addToDesktop (0);
     window.setVisible (true);
+    placePointerOutside (window);
     runMessageLoop (500.0);
 
     measureMessageThread (state);

@@ -259,6 +259,7 @@ void TavroEditor::timerCallback()
     // their values change, and once more from here, aligned with the window.
     updateShapeButtons();
     waveEditor.refresh();
+    updateTooltipWindow();
 
     if (auto tempoLine = getTempoLine(); tempoLine != shownTempoLine)
     {
@@ -278,6 +279,16 @@ void TavroEditor::timerCallback()
         waveEditor.repaint();
         repaint();
     }
+}
+
+void TavroEditor::updateTooltipWindow()
+{
+    // The pointer's component is what the window's own mouse events last reported: no polling.
+    const auto pointerInside = isMouseOverOrDragging (true);
+    if (pointerInside == (tooltipWindow != nullptr))
+        return;
+
+    tooltipWindow = pointerInside ? std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs) : nullptr;
 }
 
 void TavroEditor::setStatus (const juce::String& text)

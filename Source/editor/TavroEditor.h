@@ -51,6 +51,7 @@ private:
     void timerCallback() override;
 
     void updateShapeButtons();
+    void updateTooltipWindow();
     void watchControls();
     void setStatus (const juce::String& text);
     void shapeClicked (int shapeIndex);
@@ -62,6 +63,7 @@ private:
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
 
     static constexpr int numKnobs = 6;
+    static constexpr int tooltipDelayMs = 700;
 
     TavroProcessor& processorRef;
     TavroLook look;
@@ -98,8 +100,12 @@ private:
     std::unique_ptr<ButtonAttachment> customAttachment;
     std::unique_ptr<juce::FileChooser> chooser;
 
-    // Shows the controls' tooltips inside the window; without one they would never appear.
-    juce::TooltipWindow tooltipWindow { this, 700 };
+    // Shows the controls' tooltips inside the window; without one they would never appear. It
+    // exists only while the pointer is over the window: a tooltip window polls the pointer's
+    // position about 18 times a second (its own timer and the desktop's mouse listener, each a
+    // round trip to the display server), which is most of what an idle window costs besides
+    // the tick.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavroEditor)
 };

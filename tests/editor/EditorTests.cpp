@@ -386,13 +386,3 @@ TEST_F (EditorWindow, ANewWindowShowsTheSameStateWithAFreshStatus)
     EXPECT_EQ (presetBox().getSelectedId(), 0);
     EXPECT_EQ (editor->getStatus(), "Pick a preset, turn SPEED, or drag the graph to draw.");
 }
-
-TEST_F (EditorWindow, TooltipsHaveAWindowToAppearIn)
-{
-    int tooltipWindows = 0;
-    for (auto* child : editor->getChildren())
-        if (dynamic_cast<juce::TooltipWindow*> (child) != nullptr)
-            ++tooltipWindows;
-
-    EXPECT_EQ (tooltipWindows, 1);
-}

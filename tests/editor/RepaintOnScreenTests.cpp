@@ -262,3 +262,65 @@ TEST_P (EditorOnScreenRepaint, EveryTickLeavesTheScreenAsAFullRepaintWould)
 INSTANTIATE_TEST_SUITE_P (ContentScale, EditorOnScreenRepaint, ::testing::Values (1.0f, 2.0f),
                           [] (const auto& info)
                           { return "x" + std::to_string ((int) info.param); });
+
+namespace
+{
+struct EditorOnScreenPointer : OnScreenFixture
+{
+    /** The editor's tooltip window, or null when it has none. */
+    juce::TooltipWindow* tooltipWindow() const
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* window = dynamic_cast<juce::TooltipWindow*> (child))
+                return window;
+        return nullptr;
+    }
+
+    /** Runs the message loop, as the application does, until the condition holds or the time
+        is up; returns whether it held. */
+    template <typename Condition>
+    static bool runLoopUntil (Condition condition, double milliseconds)
+    {
+        const auto until = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+        while (! condition() && juce::Time::getMillisecondCounterHiRes() < until)
+        {
+            dispatchPendingMessages();
+            juce::Thread::sleep (5);
+        }
+        return condition();
+    }
+};
+} // namespace
+
+// A tooltip window polls the pointer (an X round trip) several times a second, so the editor keeps
+// one only while the pointer is over the window; tooltips must still appear.
+TEST_F (EditorOnScreenPointer, ATooltipAppearsOverAControlAndItsWindowLeavesWithThePointer)
+{
+    const auto pointerBefore = juce::Desktop::getMousePosition();
+    const auto outside = editor->getScreenBounds().getBottomRight() + juce::Point<int> (40, 40);
+    const auto overVolume = requireByTitle<juce::Slider> (*editor, "Volume").getScreenBounds().getCentre();
+
+    // Tooltips appear only in the application that has the focus (no window manager gives it here).
+    editor->getPeer()->grabFocus();
+
+    ASSERT_TRUE (movePointerTo (outside));
+    runLoopUntil ([]
+                  { return false; },
+                  300.0); // several ticks
+    EXPECT_EQ (tooltipWindow(), nullptr) << "a tooltip window exists while the pointer is elsewhere";
+
+    movePointerTo (overVolume);
+    EXPECT_TRUE (runLoopUntil ([this]
+                               { return tooltipWindow() != nullptr && tooltipWindow()->isVisible(); },
+                               5000.0))
+        << "no tooltip shown while the pointer rests on a control that has one";
+
+    movePointerTo (outside);
+    EXPECT_TRUE (runLoopUntil ([this]
+                               { return tooltipWindow() == nullptr; },
+                               1000.0))
+        << "the tooltip window stays after the pointer left";
+
+    movePointerTo (pointerBefore);
+    dispatchPendingMessages();
+}

@@ -68,4 +68,15 @@ juce::Image grabWindow (juce::ComponentPeer& peer)
 
     return result;
 }
+
+bool movePointerTo (juce::Point<int> screenPixel)
+{
+    const std::unique_ptr<Display, DisplayCloser> display { XOpenDisplay (nullptr) };
+    if (display == nullptr)
+        return false;
+
+    XWarpPointer (display.get(), 0, DefaultRootWindow (display.get()), 0, 0, 0, 0, screenPixel.x, screenPixel.y);
+    XSync (display.get(), False);
+    return true;
+}
 } // namespace tavro::test
