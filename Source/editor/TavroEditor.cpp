@@ -10,6 +10,7 @@ namespace
 // Where the window's two changing texts are painted, with room for glyph edges that stray
 // outside their boxes.
 const juce::Rectangle<int> tempoLineBox { 165, 558, 330, 26 }, statusBox { 28, 602, 600, 24 };
+const juce::Rectangle<int> logoPlate { 666, 16, 145, 70 };
 constexpr int textBleed = 2;
 
 struct KnobSetup
@@ -195,10 +196,12 @@ void TavroEditor::paint (juce::Graphics& g)
     g.setFont (Fonts::title());
     g.drawText ("TAVRO", 25, 40, 300, 55, juce::Justification::left, ellipsis);
 
-    if (logo.isValid())
+    // The logo is scaled from a larger image on every paint: skipped when it is not being
+    // repainted (the play line and the knobs repaint 30 times a second elsewhere).
+    if (logo.isValid() && g.clipRegionIntersects (logoPlate))
     {
         g.setColour (Palette::logoPlate);
-        g.fillRoundedRectangle (666.0f, 16.0f, 145.0f, 70.0f, 8.0f);
+        g.fillRoundedRectangle (logoPlate.toFloat(), 8.0f);
         g.drawImageWithin (logo, 676, 23, 125, 56, juce::RectanglePlacement::centred, false);
     }
 

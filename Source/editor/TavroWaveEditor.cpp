@@ -149,11 +149,24 @@ juce::Rectangle<int> TavroWaveEditor::curveBandAt (const View& view, int column)
     return getLocalBounds().getIntersection ({ 0, y1, getWidth(), y2 - y1 });
 }
 
-void TavroWaveEditor::repaintPlayLine (const View& view, int column)
+void TavroWaveEditor::repaintPlayLine (const View& view, int from, int to)
 {
-    tavro::repaintAligned (*this, playLineStrip (column));
+    // A step of a few columns is repainted as one strip and one band rather than two of each:
+    // fewer rectangles for the renderer to clip every shape against.
+    constexpr int mergedStep = 16;
 
-    if (const auto band = curveBandAt (view, column); ! band.isEmpty())
+    if (std::abs (to - from) > mergedStep)
+    {
+        repaintPlayLine (view, from, from);
+        repaintPlayLine (view, to, to);
+        return;
+    }
+
+    tavro::repaintAligned (*this, playLineStrip (from).getUnion (playLineStrip (to)));
+
+    const auto fromBand = curveBandAt (view, from), toBand = curveBandAt (view, to);
+    const auto band = fromBand.isEmpty() ? toBand : (toBand.isEmpty() ? fromBand : fromBand.getUnion (toBand));
+    if (! band.isEmpty())
         tavro::repaintAligned (*this, band);
 }
 
@@ -171,10 +184,7 @@ void TavroWaveEditor::refresh()
         const auto to = playLineColumn (now.phase);
 
         if (from != to)
-        {
-            repaintPlayLine (now, from);
-            repaintPlayLine (now, to);
-        }
+            repaintPlayLine (now, from, to);
     }
 
     shown = now;

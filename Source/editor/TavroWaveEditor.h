@@ -69,7 +69,8 @@ private:
     /** The height at which the curve passes a column of the plot area (0 at its left edge). */
     float curveHeightAt (const View&, int column) const;
     juce::Rectangle<int> curveBandAt (const View&, int column) const;
-    void repaintPlayLine (const View&, int column);
+    /** Repaints the play line's move from one column to another, and the curve around both. */
+    void repaintPlayLine (const View&, int from, int to);
 
     /** The outline of the curve's 2.5-pixel stroke for a view, made again only when the curve,
         the plot area or the pixel density differs from the last one: the play line moves 30
