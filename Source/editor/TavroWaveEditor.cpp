@@ -190,33 +190,92 @@ void TavroWaveEditor::refresh()
     shown = now;
 }
 
-const juce::Path& TavroWaveEditor::strokedCurve (const View& view, float pixelScale)
+const TavroWaveEditor::Stroke& TavroWaveEditor::strokedCurve (const View& view, float pixelScale)
 {
     const auto area = getPlotArea();
 
     if (stroke.has_value() && view.drawsSameCurveAs (stroke->view) && stroke->pixelScale == pixelScale
         && stroke->area == area)
-        return stroke->outline;
+        return *stroke;
 
     // One vertex per pixel column, from the same functions that the audio path reads, so that
     // what is drawn is what is heard.
-    juce::Path curve;
+    std::vector<juce::Point<float>> vertices;
     const auto columns = (int) area.getWidth();
     for (int j = 0; j <= columns; ++j)
-    {
-        const auto cy = curveHeightAt (view, j);
-
-        if (j == 0)
-            curve.startNewSubPath (area.getX(), cy);
-        else
-            curve.lineTo (area.getX() + (float) j, cy);
-    }
+        vertices.push_back ({ j == 0 ? area.getX() : area.getX() + (float) j, curveHeightAt (view, j) });
 
     // What juce::Graphics::strokePath does, kept for the paints that follow.
     juce::Path outline;
-    juce::PathStrokeType (2.5f).createStrokedPath (outline, curve, {}, pixelScale);
-    stroke = Stroke { std::move (outline), view, pixelScale, area };
-    return stroke->outline;
+    juce::PathStrokeType (2.5f).createStrokedPath (outline, polyline (vertices, 0, (int) vertices.size()), {}, pixelScale);
+    stroke = Stroke { std::move (vertices), std::move (outline), view, pixelScale, area };
+    return *stroke;
+}
+
+juce::Path TavroWaveEditor::polyline (const std::vector<juce::Point<float>>& vertices, int begin, int end)
+{
+    juce::Path path;
+    path.startNewSubPath (vertices[(size_t) begin]);
+    for (auto i = begin + 1; i < end; ++i)
+        path.lineTo (vertices[(size_t) i]);
+    return path;
+}
+
+void TavroWaveEditor::fillCurve (juce::Graphics& g, const View& view)
+{
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& curve = strokedCurve (view, pixelScale);
+    const auto& vertices = curve.vertices;
+
+    // The renderer scans a path's every edge over the clip's bounds, and the play line's
+    // repaints span the window's corners to keep anti-aliasing aligned: filling the whole
+    // outline for a strip of a few columns costs most of a tick. A piece of the curve whose
+    // stroke cannot reach the clip changes no pixel inside it, so only the pieces near the
+    // clip are stroked, each with a piece of curve more on either side: their joins inside the
+    // clip are those of the whole outline, and their ends lie where nothing is painted.
+    constexpr int piece = 8;
+    constexpr float reach = 4.0f; // the stroke's half width, an anti-aliased pixel, and spare
+    const auto numVertices = (int) vertices.size();
+    const auto numPieces = (numVertices + piece - 2) / piece;
+
+    const auto nearClip = [&] (int p)
+    {
+        const auto first = p * piece, last = std::min (first + piece, numVertices - 1);
+        auto top = vertices[(size_t) first].y, bottom = top;
+        for (auto i = first + 1; i <= last; ++i)
+        {
+            top = std::min (top, vertices[(size_t) i].y);
+            bottom = std::max (bottom, vertices[(size_t) i].y);
+        }
+        const auto box = juce::Rectangle<float>::leftTopRightBottom (vertices[(size_t) first].x, top, vertices[(size_t) last].x, bottom);
+        return g.clipRegionIntersects (box.expanded (reach).getSmallestIntegerContainer());
+    };
+
+    juce::Path pieces;
+    auto wholeCurve = true;
+
+    for (int p = 0; p < numPieces;)
+    {
+        if (! nearClip (p))
+        {
+            wholeCurve = false;
+            ++p;
+            continue;
+        }
+
+        auto last = p;
+        while (last + 1 < numPieces && (nearClip (last + 1) || (last + 2 < numPieces && nearClip (last + 2))))
+            ++last;
+
+        const auto begin = std::max (0, (p - 1) * piece);
+        const auto end = std::min (numVertices, (last + 2) * piece + 1);
+        juce::Path outline;
+        juce::PathStrokeType (2.5f).createStrokedPath (outline, polyline (vertices, begin, end), {}, pixelScale);
+        pieces.addPath (outline);
+        p = last + 1;
+    }
+
+    g.fillPath (wholeCurve ? curve.outline : pieces);
 }
 
 void TavroWaveEditor::paint (juce::Graphics& g)
@@ -251,12 +310,15 @@ void TavroWaveEditor::paint (juce::Graphics& g)
         g.drawHorizontalLine ((int) (plotTop + (float) i * plotHeight * 0.25f), plotLeft, plotRight);
 
     g.setColour (Palette::accent);
-    g.fillPath (strokedCurve (view, g.getInternalContext().getPhysicalPixelScaleFactor()));
+    fillCurve (g, view);
 
+    // Each dot is a shape of its own for the renderer: only those in the clip are filled.
     if (customOn)
         for (size_t j = 0; j < points.size(); ++j)
-            g.fillEllipse (plotLeft + (float) j * plotWidth * 0.03125f - 2.0f,
-                           plotBottom - points[j] * plotHeight - 2.0f, 4.0f, 4.0f);
+            if (const juce::Rectangle<float> dot { plotLeft + (float) j * plotWidth * 0.03125f - 2.0f,
+                                                   plotBottom - points[j] * plotHeight - 2.0f, 4.0f, 4.0f };
+                g.clipRegionIntersects (dot.expanded (1.0f).getSmallestIntegerContainer()))
+                g.fillEllipse (dot);
 
     g.setColour (Palette::textBright);
     g.drawVerticalLine (playLineColumn (view.phase), plotTop, plotBottom);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class TavroProcessor;
 
@@ -72,10 +73,16 @@ private:
     /** Repaints the play line's move from one column to another, and the curve around both. */
     void repaintPlayLine (const View&, int from, int to);
 
-    /** The outline of the curve's 2.5-pixel stroke for a view, made again only when the curve,
-        the plot area or the pixel density differs from the last one: the play line moves 30
-        times a second over a curve that mostly stays. */
-    const juce::Path& strokedCurve (const View&, float pixelScale);
+    /** The curve's stroke as the clip needs it: the whole outline when the clip reaches every
+        part of the curve, otherwise only the pieces of the curve that pass near the clip. */
+    void fillCurve (juce::Graphics&, const View&);
+
+    /** The heights and the outline of the curve's 2.5-pixel stroke for a view, made again only
+        when the curve, the plot area or the pixel density differs from the last one: the play
+        line moves 30 times a second over a curve that mostly stays. */
+    struct Stroke;
+    const Stroke& strokedCurve (const View&, float pixelScale);
+    static juce::Path polyline (const std::vector<juce::Point<float>>& vertices, int begin, int end);
 
     TavroProcessor& processorRef;
     int lastIndex = 0;
@@ -88,6 +95,7 @@ private:
 
     struct Stroke
     {
+        std::vector<juce::Point<float>> vertices; // one per pixel column of the plot area
         juce::Path outline;
         View view;
         float pixelScale = 1.0f;
