@@ -324,3 +324,63 @@ TEST_F (EditorOnScreenPointer, ATooltipAppearsOverAControlAndItsWindowLeavesWith
     movePointerTo (pointerBefore);
     dispatchPendingMessages();
 }
+
+namespace
+{
+/** A window that paints one colour, which the test changes. */
+struct Swatch : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (colour); }
+
+    juce::Colour colour { juce::Colours::darkred };
+};
+
+/** Runs the message loop for a while and returns how many messages it delivered. */
+int deliverMessagesFor (double milliseconds)
+{
+    int delivered = 0;
+    const auto until = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < until)
+    {
+        if (juce::dispatchNextMessageOnSystemQueue (true))
+            ++delivered;
+        else
+            juce::Thread::sleep (2);
+    }
+    return delivered;
+}
+} // namespace
+
+// A window with nothing to repaint must not wake the message thread (JUCE's Linux windows ran a
+// refresh timer at 100 Hz for ever), and a repaint after such a quiet spell must still reach the
+// screen.
+TEST (EditorOnScreenIdleWindow, SendsNoMessagesAtRestAndStillShowsTheNextRepaint)
+{
+    TAVRO_REQUIRE_DISPLAY();
+
+    Swatch window;
+    window.setOpaque (true);
+    window.setSize (240, 160);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    deliverMessagesFor (4000.0); // mapped, painted, and the back buffer let go after 3 s unused
+
+    EXPECT_LE (deliverMessagesFor (1000.0), 2) << "an idle window keeps waking the message thread";
+
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto shows = [peer] (juce::Colour colour)
+    {
+        const auto image = grabWindow (*peer);
+        return image.isValid() && image.getPixelAt (120, 80).getARGB() == colour.getARGB();
+    };
+    EXPECT_TRUE (shows (juce::Colours::darkred));
+
+    window.colour = juce::Colours::teal;
+    window.repaint();
+    deliverMessagesFor (300.0);
+    EXPECT_TRUE (shows (juce::Colours::teal)) << "a repaint after a quiet spell never reached the screen";
+
+    window.removeFromDesktop();
+}
