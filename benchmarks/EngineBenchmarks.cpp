@@ -9,7 +9,7 @@
 // product's time per block; ns_per_frame and x_realtime are the product's, literal_ns_per_frame
 // the transcription's, speedup the ratio of the two, and max_difference the largest difference of
 // an output sample found by the check. The label names the array forms of the vector maths that
-// the engine ran: its own choice (AVX on processors that have it), or SSE2 in the engine-sse2/
+// the engine ran: its own choice (AVX2 on processors that have it), or SSE2 in the engine-sse2/
 // cases, which run the same cases with the engine held to SSE2, for the comparison of the two
 // in one run.
 #include "Plugin.h"
@@ -256,8 +256,8 @@ void kernelBenchmark (benchmark::State& state, const tavro::vmath::ArrayKernels*
 {
     using tavro::vmath::ArrayKernels;
     std::vector<const ArrayKernels*> kernels { &tavro::vmath::sse2Kernels };
-    if (tavro::vmath::hasAvx())
-        kernels.push_back (&tavro::vmath::avxKernels);
+    if (tavro::vmath::hasAvx2())
+        kernels.push_back (&tavro::vmath::avx2Kernels);
     for (const auto* k : kernels)
     {
         const auto name = [k] (const char* function)

@@ -16,13 +16,14 @@ struct ArrayKernels
 /** On SSE2 registers (two doubles, four floats): every x86-64 processor runs them. */
 extern const ArrayKernels sse2Kernels;
 
-/** On AVX registers (four doubles, eight floats), compiled apart with AVX enabled
-    (VectorMathAvx.cpp). Only for processors and systems that support AVX: see hasAvx(). */
-extern const ArrayKernels avxKernels;
+/** On AVX registers (four doubles, eight floats), compiled apart for AVX2 without fused
+    multiply-add (VectorMathAvx2.cpp). Only for processors and systems that support AVX2: see
+    hasAvx2(). */
+extern const ArrayKernels avx2Kernels;
 
-/** True when the processor has AVX and the operating system saves its registers. */
-bool hasAvx() noexcept;
+/** True when the processor has AVX2 and the operating system saves the AVX registers. */
+bool hasAvx2() noexcept;
 
-/** avxKernels where hasAvx(), else sse2Kernels. Both give the same bits. */
+/** avx2Kernels where hasAvx2(), else sse2Kernels. Both give the same bits. */
 const ArrayKernels& fastestKernels() noexcept;
 } // namespace tavro::vmath

@@ -7,13 +7,14 @@
 /** The exponentials and the cosine of the audio path, from xsimd.
 
     Each function has a scalar form and array forms. The scalar form runs xsimd's SSE2 kernel on
-    a register that holds the value in every lane. The array forms run the same kernel on SSE2
-    registers (two doubles or four floats) or, on processors that have AVX, on AVX registers
-    (four doubles or eight floats). Neither uses fused multiply-add: every lane of either goes
-    through the same IEEE additions, multiplications, divisions, roundings and selections in the
-    same order, so all forms give the same bits for the same input, on every x86-64 machine and
-    in every build, Linux or Windows. Nothing depends on the C library; the processor only decides
-    how many values are computed at once.
+    a register that holds the value in every lane. The array forms run the same kernels on SSE2
+    registers (two doubles or four floats) or, on processors that have AVX2, on AVX registers
+    (four doubles or eight floats); the exponential's last step, the scaling by a power of two,
+    is built in fewer instructions with the same result (VectorKernels.h). No form uses fused
+    multiply-add: every lane goes through the same IEEE additions, multiplications, divisions,
+    roundings and selections in the same order, so all forms give the same bits for the same
+    input, on every x86-64 machine and in every build, Linux or Windows. Nothing depends on the
+    C library; the processor only decides how many values are computed at once.
 
     Measured over the ranges the engine uses, against the C library's long double functions:
     exp on [-7, 0] within 0.88 ulp; exp2 in float on [-7, 0] within 1.6 ulp; cos on [0, 2 pi]

@@ -8,7 +8,7 @@
 // block publishes) matches bit for bit after every block. A second transcription, given the
 // scalar forms of the engine's own functions in place of the C library's, must match the engine
 // bit for bit in everything: chunking and vector maths change no bit. A second engine, held to the
-// SSE2 array forms, must match the first (which takes AVX on processors that have it) bit for bit.
+// SSE2 array forms, must match the first (which takes AVX2 on processors that have it) bit for bit.
 #include "LiteralChain.h"
 
 #include "Plugin.h"
@@ -215,7 +215,7 @@ RunResult compareRun (int curveSource, int channels, Clock clock, double sampleR
     juce::ScopedNoDenormals noDenormals;
     std::mt19937 rng (seed);
 
-    tavro::ModulationEngine engine, sse2Engine; // the engine's own array forms (AVX where it can), and SSE2
+    tavro::ModulationEngine engine, sse2Engine; // the engine's own array forms (AVX2 where it can), and SSE2
     literal::Chain oracle, sameMaths;
     sameMaths.maths = &engineMaths;
     engine.prepare (sampleRate);

@@ -48,10 +48,10 @@ void exp2Array (const vmath::ArrayKernels& k, const double* in, double* out, int
 std::vector<const vmath::ArrayKernels*> runnableKernels()
 {
     std::vector<const vmath::ArrayKernels*> k { &vmath::sse2Kernels };
-    if (vmath::hasAvx())
-        k.push_back (&vmath::avxKernels);
+    if (vmath::hasAvx2())
+        k.push_back (&vmath::avx2Kernels);
     else
-        std::cout << "this processor has no AVX: only the SSE2 array forms are tested" << std::endl;
+        std::cout << "this processor has no AVX2: only the SSE2 array forms are tested" << std::endl;
     return k;
 }
 
@@ -173,27 +173,37 @@ TEST (VectorMath, ArrayFormsGiveTheScalarFormsBitsAtEveryPlaceOfEveryChunkLength
 
 namespace
 {
-/** Runs one array form of two sets of kernels over x, in chunks whose lengths cycle through
-    1..64 (so every input meets every lane and the padded tails), and counts the results whose
-    bit patterns differ. */
+/** Runs one array form of the SSE2 and, where the processor has AVX2, the AVX2 kernels over x,
+    in chunks whose lengths cycle through 1..64 (so every input meets every lane and the padded
+    tails), and counts the results whose bit patterns differ between the two, or from the scalar
+    form's. */
 template <typename T>
-long differingResults (const std::vector<T>& x, void (*vmath::ArrayKernels::*form) (const T*, T*, int) noexcept,
-                       const vmath::ArrayKernels& a, const vmath::ArrayKernels& b)
+long differingResults (const std::vector<T>& x, void (*vmath::ArrayKernels::*form) (const T*, T*, int) noexcept, T (*scalar) (T))
 {
-    std::vector<T> outA (x.size()), outB (x.size());
+    const auto kernels = runnableKernels();
+    std::vector<std::vector<T>> out (kernels.size(), std::vector<T> (x.size()));
     size_t start = 0;
     for (int length = 1; start < x.size(); length = length % 64 + 1)
     {
         const auto n = (int) std::min ((size_t) length, x.size() - start);
-        (a.*form) (x.data() + start, outA.data() + start, n);
-        (b.*form) (x.data() + start, outB.data() + start, n);
+        for (size_t k = 0; k < kernels.size(); ++k)
+            (kernels[k]->*form) (x.data() + start, out[k].data() + start, n);
         start += (size_t) n;
     }
 
     long differing = 0;
     for (size_t i = 0; i < x.size(); ++i)
-        if (std::memcmp (&outA[i], &outB[i], sizeof (T)) != 0 && ++differing <= 5)
-            ADD_FAILURE() << "at " << x[i] << ": " << a.name << " " << outA[i] << ", " << b.name << " " << outB[i];
+    {
+        const auto expected = scalar (x[i]);
+        for (size_t k = 0; k < kernels.size(); ++k)
+        {
+            const auto differsFromSse2 = std::memcmp (&out[k][i], &out[0][i], sizeof (T)) != 0;
+            const auto differsFromScalar = std::memcmp (&out[k][i], &expected, sizeof (T)) != 0;
+            if ((differsFromSse2 || differsFromScalar) && ++differing <= 5)
+                ADD_FAILURE() << "at " << x[i] << ": " << kernels[k]->name << " " << out[k][i] << ", SSE2 " << out[0][i]
+                              << ", scalar " << expected;
+        }
+    }
     return differing;
 }
 
@@ -238,27 +248,28 @@ std::vector<double> widely (double low, double high, std::mt19937_64& rng, bool 
 }
 } // namespace
 
-TEST (VectorMath, AvxArrayFormsGiveTheSse2ArrayFormsBits)
+TEST (VectorMath, Avx2AndSse2ArrayFormsGiveTheScalarFormsBitsFarBeyondTheEnginesRanges)
 {
-    if (! vmath::hasAvx())
-        GTEST_SKIP() << "this processor has no AVX";
-
     std::mt19937_64 rng (11);
-    const auto& sse2 = vmath::sse2Kernels;
-    const auto& avx = vmath::avxKernels;
+    const auto exp = [] (double x)
+    { return vmath::exp (x); };
+    const auto cos = [] (double x)
+    { return vmath::cos (x); };
+    const auto exp2 = [] (float x)
+    { return vmath::exp2 (x); };
 
     // exp: PUMP's -7 f, the low-pass coefficient's -2 pi fc / fs (fc from 30 Hz to 0.45 fs) and
     // the smoothers' step all lie in [-7, 0]; then the whole line, where exp overflows, flushes
     // to zero and goes subnormal.
     for (const auto& [low, high] : { std::pair { -7.0, 0.0 }, std::pair { -800.0, 800.0 } })
-        EXPECT_EQ (differingResults (widely (low, high, rng), &vmath::ArrayKernels::exp, sse2, avx), 0) << "exp over " << low << ".." << high;
+        EXPECT_EQ (differingResults (widely (low, high, rng), &vmath::ArrayKernels::exp, +exp), 0) << "exp over " << low << ".." << high;
 
     // cos: SINE's 2 pi f in [0, 2 pi], then out to 20 pi. Up to 20 pi every way xsimd reduces
     // the argument gives the same bits. Beyond it (and for infinities and NaNs) xsimd picks the
     // reduction for the whole register, so a result depends on the values beside it, on SSE2
     // registers as on AVX ones; SINE's arguments never go there.
     for (const auto& [low, high] : { std::pair { 0.0, 6.283185307179586 }, std::pair { -62.83185307179586, 62.83185307179586 } })
-        EXPECT_EQ (differingResults (widely (low, high, rng, true), &vmath::ArrayKernels::cos, sse2, avx), 0) << "cos over " << low << ".." << high;
+        EXPECT_EQ (differingResults (widely (low, high, rng, true), &vmath::ArrayKernels::cos, +cos), 0) << "cos over " << low << ".." << high;
 
     // exp2 in float: every 4099th bit pattern of all of them (every sign, NaNs, infinities,
     // subnormals), then every 257th float of the sweep's [-7, 0].
@@ -275,7 +286,7 @@ TEST (VectorMath, AvxArrayFormsGiveTheSse2ArrayFormsBits)
     };
     addPatterns (0, 0xFFFFFFFFu, 4099);
     addPatterns (0x80000000u, 0xC0E00000u, 257); // -0 to -7
-    EXPECT_EQ (differingResults (x, &vmath::ArrayKernels::exp2, sse2, avx), 0) << "exp2";
+    EXPECT_EQ (differingResults (x, &vmath::ArrayKernels::exp2, +exp2), 0) << "exp2";
 }
 
 TEST (VectorMath, AccuracyOverTheRangesTheEngineUses)
