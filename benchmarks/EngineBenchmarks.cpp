@@ -267,10 +267,12 @@ void kernelBenchmark (benchmark::State& state, const tavro::vmath::ArrayKernels*
         benchmark::RegisterBenchmark (name ("exp2").c_str(), kernelBenchmark<float>, k, &ArrayKernels::exp2, -7.0, 0.0);
     }
 
-    for (const auto sse2 : { false, true })
-        for (const auto sweeping : { true, false })
-            for (const int channels : { 2, 1 })
-                for (int source = 0; source <= 6; ++source)
+    // Each case with the engine's own array forms, then held to SSE2, one after the other so
+    // that both see the same moments of a shared machine.
+    for (const auto sweeping : { true, false })
+        for (const int channels : { 2, 1 })
+            for (int source = 0; source <= 6; ++source)
+                for (const auto sse2 : { false, true })
                 {
                     const Case c { source, sweeping, channels, sse2 };
                     benchmark::RegisterBenchmark (c.name().c_str(), chainBenchmark, c)->UseManualTime();
