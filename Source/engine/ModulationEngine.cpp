@@ -271,12 +271,14 @@ namespace
         double coefficientArgument (float fc) const noexcept { return -formulas::twoPi * (double) fc / sampleRate; }
         static float coefficientFromExp (double e) noexcept { return (float) (1.0 - e); }
 
+        /** Every value compared, without stopping at the first that differs, so that the
+            compiler compares four at a time. A NaN differs from everything. */
         static bool allSame (const float* values, int n) noexcept
         {
+            unsigned differing = 0;
             for (int i = 1; i < n; ++i)
-                if (! (values[i] == values[0]))
-                    return false;
-            return n > 0;
+                differing |= values[i] != values[0] ? 1u : 0u;
+            return differing == 0 && n > 0;
         }
 
         ModulationEngine& engine;
