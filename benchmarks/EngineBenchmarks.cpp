@@ -8,8 +8,12 @@
 // The product and the transcription are timed block by block, alternately. Columns: Time is the
 // product's time per block; ns_per_frame and x_realtime are the product's, literal_ns_per_frame
 // the transcription's, speedup the ratio of the two, and max_difference the largest difference of
-// an output sample found by the check.
+// an output sample found by the check. The label names the array forms of the vector maths that
+// the engine ran: its own choice (AVX2 on processors that have it), or SSE2 in the engine-sse2/
+// cases, which run the same cases with the engine held to SSE2, for the comparison of the two
+// in one run.
 #include "Plugin.h"
+#include "engine/ArrayKernels.h"
 #include "engine/LiteralChain.h"
 
 #include <benchmark/benchmark.h>
@@ -35,11 +39,13 @@ struct Case
     int curveSource; // 0..5: the shapes, 6: the custom curve
     bool sweeping;   // filter depth 1 around 8 kHz; else depth 0 at a fixed 2 kHz
     int channels;
+    bool sse2 = false; // the engine held to the SSE2 array forms
 
     std::string name() const
     {
         static const char* sources[] = { "PUMP", "SINE", "SQUARE", "GATE", "TRANCE", "S&H", "CUSTOM" };
-        return std::string (sources[curveSource]) + (sweeping ? "/sweeping" : "/still") + (channels == 2 ? "/stereo" : "/mono");
+        return std::string (sse2 ? "engine-sse2/" : "engine/") + sources[curveSource] + (sweeping ? "/sweeping" : "/still")
+               + (channels == 2 ? "/stereo" : "/mono");
     }
 };
 
@@ -68,6 +74,8 @@ struct Setup
         processor.setPlayHead (&head);
         processor.setPlayConfigDetails (c.channels, c.channels, sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
+        if (c.sse2)
+            processor.engine.arrayMaths = &tavro::vmath::sse2Kernels;
 
         set ("shape", (float) (c.curveSource % 6));
         set ("custom", c.curveSource == 6 ? 1.0f : 0.0f);
@@ -220,17 +228,55 @@ void chainBenchmark (benchmark::State& state, Case c)
     state.counters["max_difference"] = difference;
     state.counters["x_realtime"] = benchmark::Counter (1.0e9 / (productNs * sampleRate), benchmark::Counter::kDefaults, benchmark::Counter::kIs1000);
     state.SetItemsProcessed ((std::int64_t) frames);
+    state.SetLabel (product.processor.engine.arrayMaths->name);
+}
+
+/** One array form on a chunk of 64 values from the range the engine gives it (exp: [-7, 0], cos:
+    [0, 2 pi], exp2: [-7, 0]); time per value. */
+template <typename T>
+void kernelBenchmark (benchmark::State& state, const tavro::vmath::ArrayKernels* kernels,
+                      void (*tavro::vmath::ArrayKernels::*form) (const T*, T*, int) noexcept, double low, double high)
+{
+    constexpr int n = 64;
+    T in[n], out[n];
+    for (int i = 0; i < n; ++i)
+        in[i] = (T) (low + (high - low) * ((i * 37) % n) / (n - 1));
+
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize (in);
+        (kernels->*form) (in, out, n);
+        benchmark::DoNotOptimize (out);
+    }
+
+    state.counters["ns_per_value"] = benchmark::Counter ((double) state.iterations() * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 [[maybe_unused]] const bool registered = []
 {
+    using tavro::vmath::ArrayKernels;
+    std::vector<const ArrayKernels*> kernels { &tavro::vmath::sse2Kernels };
+    if (tavro::vmath::hasAvx2())
+        kernels.push_back (&tavro::vmath::avx2Kernels);
+    for (const auto* k : kernels)
+    {
+        const auto name = [k] (const char* function)
+        { return std::string ("vmath/") + function + "/" + k->name; };
+        benchmark::RegisterBenchmark (name ("exp").c_str(), kernelBenchmark<double>, k, &ArrayKernels::exp, -7.0, 0.0);
+        benchmark::RegisterBenchmark (name ("cos").c_str(), kernelBenchmark<double>, k, &ArrayKernels::cos, 0.0, 6.283185307179586);
+        benchmark::RegisterBenchmark (name ("exp2").c_str(), kernelBenchmark<float>, k, &ArrayKernels::exp2, -7.0, 0.0);
+    }
+
+    // Each case with the engine's own array forms, then held to SSE2, one after the other so
+    // that both see the same moments of a shared machine.
     for (const auto sweeping : { true, false })
         for (const int channels : { 2, 1 })
             for (int source = 0; source <= 6; ++source)
-            {
-                const Case c { source, sweeping, channels };
-                benchmark::RegisterBenchmark (("engine/" + c.name()).c_str(), chainBenchmark, c)->UseManualTime();
-            }
+                for (const auto sse2 : { false, true })
+                {
+                    const Case c { source, sweeping, channels, sse2 };
+                    benchmark::RegisterBenchmark (c.name().c_str(), chainBenchmark, c)->UseManualTime();
+                }
     return true;
 }();
 } // namespace

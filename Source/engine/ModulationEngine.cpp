@@ -195,7 +195,7 @@ namespace
             }
             else
             {
-                vmath::exp2 (power, power, n);
+                maths.exp2 (power, power, n);
             }
 
             for (int i = 0; i < n; ++i)
@@ -213,7 +213,7 @@ namespace
 
             for (int i = 0; i < n; ++i)
                 c.scratch[i] = coefficientArgument (c.cutoff[i]);
-            vmath::exp (c.scratch, c.scratch, n);
+            maths.exp (c.scratch, c.scratch, n);
             for (int i = 0; i < n; ++i)
                 c.coefficient[i] = coefficientFromExp (c.scratch[i]);
         }
@@ -240,14 +240,14 @@ namespace
                 case pumpShape:
                     for (int i = 0; i < c.size; ++i)
                         c.scratch[i] = formulas::pumpArgument (c.positions[i]);
-                    vmath::exp (c.scratch, c.scratch, c.size);
+                    maths.exp (c.scratch, c.scratch, c.size);
                     for (int i = 0; i < c.size; ++i)
                         c.curve[i] = formulas::pumpFromExp (c.scratch[i]);
                     break;
                 case sineShape:
                     for (int i = 0; i < c.size; ++i)
                         c.scratch[i] = formulas::sineArgument (c.positions[i]);
-                    vmath::cos (c.scratch, c.scratch, c.size);
+                    maths.cos (c.scratch, c.scratch, c.size);
                     for (int i = 0; i < c.size; ++i)
                         c.curve[i] = formulas::sineFromCos (c.scratch[i]);
                     break;
@@ -271,15 +271,18 @@ namespace
         double coefficientArgument (float fc) const noexcept { return -formulas::twoPi * (double) fc / sampleRate; }
         static float coefficientFromExp (double e) noexcept { return (float) (1.0 - e); }
 
+        /** Every value compared, without stopping at the first that differs, so that the
+            compiler compares four at a time. A NaN differs from everything. */
         static bool allSame (const float* values, int n) noexcept
         {
+            unsigned differing = 0;
             for (int i = 1; i < n; ++i)
-                if (! (values[i] == values[0]))
-                    return false;
-            return n > 0;
+                differing |= values[i] != values[0] ? 1u : 0u;
+            return differing == 0 && n > 0;
         }
 
         ModulationEngine& engine;
+        const vmath::ArrayKernels& maths = *engine.arrayMaths;
         const BlockSettings& settings;
         const double increment;
         const int numSamples;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ArrayKernels.h"
 #include "engine/Defaults.h"
 #include "engine/Shapes.h"
 #include "engine/TempoClock.h"
@@ -39,6 +40,11 @@ struct ModulationEngine
         publishes for the editor. Never allocates, locks or waits. */
     ClockReport process (const BlockSettings& settings, const HostPosition& transport,
                          float* left, float* right, int numSamples) noexcept;
+
+    /** The array forms of the exponentials and the cosine, on the widest registers this
+        processor has, chosen at construction (and by prepare()). Every choice gives the same
+        bits; tests and benchmarks may set another. */
+    const vmath::ArrayKernels* arrayMaths = &vmath::fastestKernels();
 
     // Tempo clock and chain state, with their values at construction: the smoothers rest on
     // the parameters' defaults.

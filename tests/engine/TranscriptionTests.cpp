@@ -7,7 +7,8 @@
 // the transcription. Everything else (the clock, the phase, the parameter smoothers, what the
 // block publishes) matches bit for bit after every block. A second transcription, given the
 // scalar forms of the engine's own functions in place of the C library's, must match the engine
-// bit for bit in everything: chunking and vector maths change no bit.
+// bit for bit in everything: chunking and vector maths change no bit. A second engine, held to the
+// SSE2 array forms, must match the first (which takes AVX2 on processors that have it) bit for bit.
 #include "LiteralChain.h"
 
 #include "Plugin.h"
@@ -214,10 +215,12 @@ RunResult compareRun (int curveSource, int channels, Clock clock, double sampleR
     juce::ScopedNoDenormals noDenormals;
     std::mt19937 rng (seed);
 
-    tavro::ModulationEngine engine;
+    tavro::ModulationEngine engine, sse2Engine; // the engine's own array forms (AVX2 where it can), and SSE2
     literal::Chain oracle, sameMaths;
     sameMaths.maths = &engineMaths;
     engine.prepare (sampleRate);
+    sse2Engine.prepare (sampleRate);
+    sse2Engine.arrayMaths = &tavro::vmath::sse2Kernels;
     oracle.prepareToPlay (sampleRate);
     sameMaths.prepareToPlay (sampleRate);
 
@@ -226,7 +229,7 @@ RunResult compareRun (int curveSource, int channels, Clock clock, double sampleR
     std::uniform_int_distribution<int> blockSize (0, 700);
     std::normal_distribution<float> noise (0.0f, 0.3f);
 
-    std::vector<float> inL, inR, outL, outR, refL, refR, sameL, sameR;
+    std::vector<float> inL, inR, outL, outR, refL, refR, sameL, sameR, sse2L, sse2R;
     RunResult result;
 
     for (int block = 0; block < 400; ++block)
@@ -248,14 +251,15 @@ RunResult compareRun (int curveSource, int channels, Clock clock, double sampleR
             inR[(size_t) i] = quiet ? 0.0f : std::clamp (noise (rng), -1.0f, 1.0f);
         }
 
-        outL = refL = sameL = inL;
-        outR = refR = sameR = inR;
+        outL = refL = sameL = sse2L = inL;
+        outR = refR = sameR = sse2R = inR;
 
         const auto position = host.positionFor (rng);
         auto position2 = position;
         position2.sampleRate = sampleRate;
 
         const auto report = engine.process (settings.s, position2, outL.data(), channels == 2 ? outR.data() : nullptr, n);
+        sse2Engine.process (settings.s, position2, sse2L.data(), channels == 2 ? sse2R.data() : nullptr, n);
 
         float* refChannels[2] = { refL.data(), refR.data() };
         oracle.processBlock (settings.s, position2, refChannels, channels, n);
@@ -270,6 +274,13 @@ RunResult compareRun (int curveSource, int channels, Clock clock, double sampleR
                 const auto out = (ch == 0 ? outL : outR)[(size_t) i];
                 const auto ref = (ch == 0 ? refL : refR)[(size_t) i];
                 const auto same = (ch == 0 ? sameL : sameR)[(size_t) i];
+                const auto sse2 = (ch == 0 ? sse2L : sse2R)[(size_t) i];
+                if (bitsOf (out) != bitsOf (sse2))
+                {
+                    ADD_FAILURE() << where << ": " << (ch == 0 ? "left" : "right") << " differs at sample " << i
+                                  << " between the " << engine.arrayMaths->name << " and the SSE2 array forms: " << out << " vs " << sse2;
+                    return result;
+                }
                 if (bitsOf (out) != bitsOf (same))
                 {
                     ADD_FAILURE() << where << ": " << (ch == 0 ? "left" : "right") << " differs at sample " << i
@@ -296,6 +307,7 @@ RunResult compareRun (int curveSource, int channels, Clock clock, double sampleR
         EXPECT_EQ (report.hostLocked, oracle.uiHostLocked) << where;
         expectSameState (engine, oracle, where);
         expectIdenticalState (engine, sameMaths, where);
+        expectIdenticalState (sse2Engine, sameMaths, where);
 
         if (testing::Test::HasFailure())
             return result;

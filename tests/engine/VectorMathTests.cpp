@@ -1,7 +1,8 @@
 // The engine's exponentials and cosine (engine/VectorMath.h). The engine computes them a chunk at
-// a time with the array forms, while shapeValue, the editor and the presets use the scalar forms:
-// both must give the same bits for every input, at every place in a chunk of any length. The
-// accuracy is measured against the long double functions of the C library.
+// a time with the array forms, on SSE2 or AVX registers, while shapeValue, the editor and the
+// presets use the scalar forms: all must give the same bits for every input, at every place in a
+// chunk of any length. The accuracy is measured against the long double functions of the C
+// library.
 #include "engine/VectorMath.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ struct Function
     const char* name;
     double low, high;          // the range the engine uses
     double (*scalar) (double); // the scalar form
-    void (*array) (const double*, double*, int);
+    void (*array) (const vmath::ArrayKernels&, const double*, double*, int);
     bool floatResult; // exp2 works in float
     long double (*reference) (long double);
     double ulps;  // largest error allowed, in units of the last place of the result ...
@@ -32,18 +34,32 @@ struct Function
 
 double exp2Scalar (double x) { return (double) vmath::exp2 ((float) x); }
 
-void exp2Array (const double* in, double* out, int n)
+void expArray (const vmath::ArrayKernels& k, const double* in, double* out, int n) { k.exp (in, out, n); }
+void cosArray (const vmath::ArrayKernels& k, const double* in, double* out, int n) { k.cos (in, out, n); }
+
+void exp2Array (const vmath::ArrayKernels& k, const double* in, double* out, int n)
 {
     std::vector<float> x (in, in + n);
-    vmath::exp2 (x.data(), x.data(), n);
+    k.exp2 (x.data(), x.data(), n);
     std::copy (x.begin(), x.end(), out);
+}
+
+/** The array forms this processor runs. */
+std::vector<const vmath::ArrayKernels*> runnableKernels()
+{
+    std::vector<const vmath::ArrayKernels*> k { &vmath::sse2Kernels };
+    if (vmath::hasAvx2())
+        k.push_back (&vmath::avx2Kernels);
+    else
+        std::cout << "this processor has no AVX2: only the SSE2 array forms are tested" << std::endl;
+    return k;
 }
 
 const Function functions[] = {
     // PUMP (-7 f), the low-pass coefficient (-2 pi fc / fs) and the smoother's step.
     { "exp", -7.0, 0.0, [] (double x)
       { return vmath::exp (x); },
-      vmath::exp, false,
+      expArray, false,
       [] (long double x)
       { return std::exp (x); },
       1.0, 0.0 },
@@ -51,7 +67,7 @@ const Function functions[] = {
     // error against the last place of 0.5, not of the tiny result.
     { "cos", 0.0, 6.283185307179586, [] (double x)
       { return vmath::cos (x); },
-      vmath::cos, false,
+      cosArray, false,
       [] (long double x)
       { return std::cos (x); },
       1.5, 0.5 },
@@ -120,38 +136,157 @@ double ulpsBetween (double value, long double reference, bool floatResult, doubl
 
 TEST (VectorMath, ArrayFormsGiveTheScalarFormsBitsAtEveryPlaceOfEveryChunkLength)
 {
-    for (const auto& f : functions)
+    for (const auto* kernels : runnableKernels())
+        for (const auto& f : functions)
+        {
+            SCOPED_TRACE (std::string (kernels->name) + " " + f.name);
+            const auto x = inputsFor (f, 5);
+            std::vector<double> out (x.size());
+
+            // Chunks of every length from 1 to 64, one after the other, so every input lands at
+            // many places in a chunk, and in the padded tail of odd lengths.
+            size_t start = 0;
+            for (int length = 1; start < x.size(); length = length % 64 + 1)
+            {
+                const auto n = (int) std::min ((size_t) length, x.size() - start);
+                f.array (*kernels, x.data() + start, out.data() + start, n);
+                start += (size_t) n;
+            }
+
+            long differing = 0;
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                const auto scalar = f.scalar (x[i]);
+                const auto array = out[i];
+                if (bitsOf (scalar) != bitsOf (array) && ++differing <= 5)
+                    ADD_FAILURE() << "at " << x[i] << ": scalar " << scalar << ", array " << array;
+            }
+            EXPECT_EQ (differing, 0);
+
+            // In place, as the engine calls them.
+            auto inPlace = x;
+            f.array (*kernels, inPlace.data(), inPlace.data(), (int) inPlace.size());
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_EQ (bitsOf (inPlace[i]), bitsOf (f.scalar (x[i]))) << x[i];
+        }
+}
+
+namespace
+{
+/** Runs one array form of the SSE2 and, where the processor has AVX2, the AVX2 kernels over x,
+    in chunks whose lengths cycle through 1..64 (so every input meets every lane and the padded
+    tails), and counts the results whose bit patterns differ between the two, or from the scalar
+    form's. */
+template <typename T>
+long differingResults (const std::vector<T>& x, void (*vmath::ArrayKernels::*form) (const T*, T*, int) noexcept, T (*scalar) (T))
+{
+    const auto kernels = runnableKernels();
+    std::vector<std::vector<T>> out (kernels.size(), std::vector<T> (x.size()));
+    size_t start = 0;
+    for (int length = 1; start < x.size(); length = length % 64 + 1)
     {
-        SCOPED_TRACE (f.name);
-        const auto x = inputsFor (f, 5);
-        std::vector<double> out (x.size());
-
-        // Chunks of every length from 1 to 64, one after the other, so every input lands at
-        // many places in a chunk, and in the padded tail of odd lengths.
-        size_t start = 0;
-        for (int length = 1; start < x.size(); length = length % 64 + 1)
-        {
-            const auto n = (int) std::min ((size_t) length, x.size() - start);
-            f.array (x.data() + start, out.data() + start, n);
-            start += (size_t) n;
-        }
-
-        long differing = 0;
-        for (size_t i = 0; i < x.size(); ++i)
-        {
-            const auto scalar = f.scalar (x[i]);
-            const auto array = out[i];
-            if (bitsOf (scalar) != bitsOf (array) && ++differing <= 5)
-                ADD_FAILURE() << "at " << x[i] << ": scalar " << scalar << ", array " << array;
-        }
-        EXPECT_EQ (differing, 0);
-
-        // In place, as the engine calls them.
-        auto inPlace = x;
-        f.array (inPlace.data(), inPlace.data(), (int) inPlace.size());
-        for (size_t i = 0; i < x.size(); ++i)
-            ASSERT_EQ (bitsOf (inPlace[i]), bitsOf (f.scalar (x[i]))) << x[i];
+        const auto n = (int) std::min ((size_t) length, x.size() - start);
+        for (size_t k = 0; k < kernels.size(); ++k)
+            (kernels[k]->*form) (x.data() + start, out[k].data() + start, n);
+        start += (size_t) n;
     }
+
+    long differing = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const auto expected = scalar (x[i]);
+        for (size_t k = 0; k < kernels.size(); ++k)
+        {
+            const auto differsFromSse2 = std::memcmp (&out[k][i], &out[0][i], sizeof (T)) != 0;
+            const auto differsFromScalar = std::memcmp (&out[k][i], &expected, sizeof (T)) != 0;
+            if ((differsFromSse2 || differsFromScalar) && ++differing <= 5)
+                ADD_FAILURE() << "at " << x[i] << ": " << kernels[k]->name << " " << out[k][i] << ", SSE2 " << out[0][i]
+                              << ", scalar " << expected;
+        }
+    }
+    return differing;
+}
+
+/** Doubles evenly spaced over [low, high], random ones inside it, and unless inRangeOnly, random
+    bit patterns of every kind (NaNs, infinities, subnormals, huge values) and special values. */
+std::vector<double> widely (double low, double high, std::mt19937_64& rng, bool inRangeOnly = false)
+{
+    std::vector<double> x;
+    const int even = 1000000;
+    for (int i = 0; i <= even; ++i)
+        x.push_back (low + (high - low) * i / even);
+
+    std::uniform_real_distribution<double> inside (low, high);
+    for (int i = 0; i < 1000000; ++i)
+        x.push_back (inside (rng));
+
+    if (inRangeOnly)
+        return x;
+
+    for (int i = 0; i < 500000; ++i)
+    {
+        const auto bits = rng();
+        double v;
+        std::memcpy (&v, &bits, sizeof (v));
+        x.push_back (v);
+    }
+
+    const double special[] = { 0.0, -0.0, 1.0, -1.0, 0.5, -7.0, 6.283185307179586, 3.141592653589793,
+                               1.5707963267948966, 0.7853981633974483, 709.782712893384, 709.79, -708.39641853226408,
+                               -745.1332191019411, -745.14, -1.0e-300, 1.0e-300, 4.9e-324, -4.9e-324, 2.2250738585072014e-308,
+                               8.2e5, 1.0e6, -1.0e6, 1.0e15, 1.0e300, -1.0e300, 1.7976931348623157e308, -1.7976931348623157e308,
+                               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN() };
+    for (const auto v : special)
+        for (const auto towards : { -INFINITY, INFINITY })
+        {
+            x.push_back (v);
+            x.push_back (std::nextafter (v, towards));
+        }
+
+    return x;
+}
+} // namespace
+
+TEST (VectorMath, Avx2AndSse2ArrayFormsGiveTheScalarFormsBitsFarBeyondTheEnginesRanges)
+{
+    std::mt19937_64 rng (11);
+    const auto exp = [] (double x)
+    { return vmath::exp (x); };
+    const auto cos = [] (double x)
+    { return vmath::cos (x); };
+    const auto exp2 = [] (float x)
+    { return vmath::exp2 (x); };
+
+    // exp: PUMP's -7 f, the low-pass coefficient's -2 pi fc / fs (fc from 30 Hz to 0.45 fs) and
+    // the smoothers' step all lie in [-7, 0]; then the whole line, where exp overflows, flushes
+    // to zero and goes subnormal.
+    for (const auto& [low, high] : { std::pair { -7.0, 0.0 }, std::pair { -800.0, 800.0 } })
+        EXPECT_EQ (differingResults (widely (low, high, rng), &vmath::ArrayKernels::exp, +exp), 0) << "exp over " << low << ".." << high;
+
+    // cos: SINE's 2 pi f in [0, 2 pi], then out to 20 pi. Up to 20 pi every way xsimd reduces
+    // the argument gives the same bits. Beyond it (and for infinities and NaNs) xsimd picks the
+    // reduction for the whole register, so a result depends on the values beside it, on SSE2
+    // registers as on AVX ones; SINE's arguments never go there.
+    for (const auto& [low, high] : { std::pair { 0.0, 6.283185307179586 }, std::pair { -62.83185307179586, 62.83185307179586 } })
+        EXPECT_EQ (differingResults (widely (low, high, rng, true), &vmath::ArrayKernels::cos, +cos), 0) << "cos over " << low << ".." << high;
+
+    // exp2 in float: every 4099th bit pattern of all of them (every sign, NaNs, infinities,
+    // subnormals), then every 257th float of the sweep's [-7, 0].
+    std::vector<float> x;
+    const auto addPatterns = [&x] (std::uint64_t from, std::uint64_t to, std::uint64_t stride)
+    {
+        for (auto bits = from; bits <= to; bits += stride)
+        {
+            const auto b = (std::uint32_t) bits;
+            float v;
+            std::memcpy (&v, &b, sizeof (v));
+            x.push_back (v);
+        }
+    };
+    addPatterns (0, 0xFFFFFFFFu, 4099);
+    addPatterns (0x80000000u, 0xC0E00000u, 257); // -0 to -7
+    EXPECT_EQ (differingResults (x, &vmath::ArrayKernels::exp2, +exp2), 0) << "exp2";
 }
 
 TEST (VectorMath, AccuracyOverTheRangesTheEngineUses)

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "engine/ArrayKernels.h"
+
+#include <xsimd/xsimd.hpp>
+
+/** The array forms of VectorMath.h for one instruction set, included only by the file that
+    builds that set's table. Each function is flattened: xsimd's kernels are inlined whole into
+    its loop (the cosine, with its argument reduction, is otherwise left out of line), so that
+    nothing compiled for the set is shared with the rest of the program. */
+namespace tavro::vmath::kernels
+{
+/** 2^k for the integer-valued k of xsimd's exponential, built as xsimd's ldexp builds it,
+    (k + 1023) << 52 taken as a double, but from k converted to int32 in one instruction in place
+    of xsimd's conversion to int64, which instruction sets before AVX-512 make one lane at a time
+    through memory. For every lane whose result the exponential keeps (|x| < 710, so k within
+    -1022..1024) both conversions give k; for NaN both give a value whose low twelve bits are
+    zero, so 2^k is 1.0 either way. */
+template <typename Arch>
+struct PowerOfTwo;
+
+template <>
+struct PowerOfTwo<xsimd::sse2>
+{
+    static xsimd::batch<double, xsimd::sse2> of (const xsimd::batch<double, xsimd::sse2>& k) noexcept
+    {
+        const auto k32 = _mm_cvttpd_epi32 (k); // two int32 in the low half
+        const auto k64 = _mm_unpacklo_epi32 (k32, _mm_srai_epi32 (k32, 31));
+        return _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (k64, _mm_set1_epi64x (1023)), 52));
+    }
+};
+
+#if XSIMD_WITH_AVX2
+template <>
+struct PowerOfTwo<xsimd::avx2>
+{
+    static xsimd::batch<double, xsimd::avx2> of (const xsimd::batch<double, xsimd::avx2>& k) noexcept
+    {
+        const auto k64 = _mm256_cvtepi32_epi64 (_mm256_cvttpd_epi32 (k));
+        return _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_add_epi64 (k64, _mm256_set1_epi64x (1023)), 52));
+    }
+};
+#endif
+
+/** xsimd's double-precision exponential (xsimd::exp): its own reduction, polynomial and
+    finishing steps, in its order, then the scaling by 2^k of PowerOfTwo and its two selections.
+    Every lane goes through the same operations as in xsimd::exp, so the bits are the same; the
+    tests compare the two over the whole line, infinities and NaNs included. */
+template <typename Arch>
+inline xsimd::batch<double, Arch> exp (const xsimd::batch<double, Arch>& self) noexcept
+{
+    using Batch = xsimd::batch<double, Arch>;
+    using Reduction = xsimd::kernel::detail::exp_reduction<double, Arch, xsimd::kernel::detail::exp_tag>;
+
+    Batch hi, lo, x;
+    const auto k = Reduction::reduce (self, hi, lo, x);
+    auto c = Reduction::approx (x);
+    c = Reduction::finalize (x, c, hi, lo);
+    c = xsimd::select (self <= Reduction::minlog(), Batch (0.0), c * PowerOfTwo<Arch>::of (k));
+    return xsimd::select (self >= Reduction::maxlog(), xsimd::constants::infinity<Batch>(), c);
+}
+
+template <typename Arch>
+struct ArrayForms
+{
+    using Doubles = xsimd::batch<double, Arch>;
+    using Floats = xsimd::batch<float, Arch>;
+
+    [[gnu::flatten]] static void exp (const double* in, double* out, int n) noexcept
+    {
+        forEach<Doubles> (in, out, n, [] (const Doubles& x)
+                          { return kernels::exp (x); });
+    }
+
+    [[gnu::flatten]] static void cos (const double* in, double* out, int n) noexcept
+    {
+        forEach<Doubles> (in, out, n, [] (const Doubles& x)
+                          { return xsimd::cos (x); });
+    }
+
+    [[gnu::flatten]] static void exp2 (const float* in, float* out, int n) noexcept
+    {
+        forEach<Floats> (in, out, n, [] (const Floats& x)
+                         { return xsimd::exp2 (x); });
+    }
+
+private:
+    /** out[i] = kernel (in[i]) for i < n, a register at a time; a last, partly filled register
+        is padded with zeros. Loads and stores are unaligned: nothing here relies on the stack
+        being aligned to a whole register. */
+    template <typename Batch, typename Kernel>
+    static void forEach (const typename Batch::value_type* in, typename Batch::value_type* out, int n, Kernel kernel) noexcept
+    {
+        constexpr int width = (int) Batch::size;
+        int i = 0;
+        for (; i + width <= n; i += width)
+            kernel (Batch::load_unaligned (in + i)).store_unaligned (out + i);
+
+        if (i < n)
+        {
+            typename Batch::value_type last[width] = {};
+            for (int j = 0; i + j < n; ++j)
+                last[j] = in[i + j];
+            kernel (Batch::load_unaligned (last)).store_unaligned (last);
+            for (int j = 0; i + j < n; ++j)
+                out[i + j] = last[j];
+        }
+    }
+};
+
+template <typename Arch>
+constexpr ArrayKernels tableOf (const char* name) noexcept
+{
+    return { name, ArrayForms<Arch>::exp, ArrayForms<Arch>::cos, ArrayForms<Arch>::exp2 };
+}
+} // namespace tavro::vmath::kernels
