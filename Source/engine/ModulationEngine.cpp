@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace tavro
 {
@@ -44,20 +43,14 @@ namespace
         return sameBits (glide (smoothed, target, coeff), smoothed);
     }
 
-    /** A smoother's value at every sample of a chunk, or one value for all when it has settled. */
-    struct Track
-    {
-        float value;
-        const float* perSample; // null when settled
-
-        float operator[] (int i) const noexcept { return perSample != nullptr ? perSample[i] : value; }
-    };
-
-    /** Glides a smoother over n samples into out, unless it has settled; returns its track. */
-    Track smoothPass (float& smoothed, float target, float coeff, float* out, int n) noexcept
+    /** Glides a smoother over n samples into out; one that has settled fills out with its value. */
+    void smoothPass (float& smoothed, float target, float coeff, float* out, int n) noexcept
     {
         if (isSettled (smoothed, target, coeff))
-            return { smoothed, nullptr };
+        {
+            std::fill (out, out + n, smoothed);
+            return;
+        }
 
         auto s = smoothed;
         for (int i = 0; i < n; ++i)
@@ -67,10 +60,11 @@ namespace
         }
 
         smoothed = s;
-        return { s, out };
     }
 
-    /** Everything the audio of up to chunkSize samples needs, worked out ahead of it. */
+    /** Everything the audio of up to chunkSize samples needs, worked out ahead of it, and the
+        low-pass outputs once the filters have run. Every value is kept per sample, so that the
+        loops over a chunk run several samples at a time. */
     struct Chunk
     {
         int start = 0, size = 0;
@@ -79,66 +73,77 @@ namespace
         float smoothedCurve[chunkSize];
         float cutoff[chunkSize];      // Hz, within the limits
         float coefficient[chunkSize]; // of the low-pass
-        float moving[6][chunkSize];   // parameter smoothers that have not settled
-        double scratch[chunkSize];    // arguments and results of the transcendental functions
-        Track volume {}, pan {}, depth {}, cutoffHz {}, mix {}, filterMix {};
+        float volume[chunkSize], pan[chunkSize], depth[chunkSize], cutoffHz[chunkSize], mix[chunkSize], filterMix[chunkSize];
+        float lowpassL[chunkSize], lowpassR[chunkSize];
+        double scratch[chunkSize]; // arguments and results of the transcendental functions
     };
 
-    /** The curve smoother. While the curve stays on a value at which the smoother rests, the
-        step is skipped: it would give back the same value. */
+    /** The curve smoother: one glide per sample. (A smoother resting on its target would give
+        back the same value, but testing for that costs as much as the glide, whose latency the
+        filters' own hides.) */
     struct CurveSmoother
     {
         float value;
         float coeff;
-        float restingOn = std::numeric_limits<float>::quiet_NaN();
 
         float step (float target) noexcept
         {
-            if (! sameBits (target, restingOn))
-            {
-                const auto next = glide (value, target, coeff);
-                restingOn = sameBits (next, value) ? target : std::numeric_limits<float>::quiet_NaN();
-                value = next;
-            }
-
+            value = glide (value, target, coeff);
             return value;
         }
     };
 
-    /** Gain, filter, balance and blend, one sample at a time, carrying the filter states. */
+    /** The two low-pass filters, one sample after the other: the only audio work that cannot
+        run several samples at once. Keeps each output in the chunk for the audio pass. */
     template <bool stereo>
-    struct AudioStep
+    struct Lowpass
     {
         float lpL, lpR;
 
-        void run (const Chunk& c, int i, float* left, float* right) noexcept
+        void run (Chunk& c, int i, const float* left, const float* right) noexcept
+        {
+            const auto a = c.coefficient[i];
+            lpL = lpL + (left[i] - lpL) * a;
+            c.lowpassL[i] = lpL;
+
+            if constexpr (stereo)
+            {
+                lpR = lpR + (right[i] - lpR) * a;
+                c.lowpassR[i] = lpR;
+            }
+        }
+    };
+
+    /** Gain, filter blend, balance and mix over a chunk whose filters have run: each sample on
+        its own, so the compiler computes several at once. */
+    template <bool stereo>
+    void mixChunk (const Chunk& c, float* __restrict left, float* __restrict right) noexcept
+    {
+        for (int i = 0; i < c.size; ++i)
         {
             const auto curve = c.smoothedCurve[i];
-            const auto a = c.coefficient[i];
             const auto g = 1.0f - c.volume[i] * (1.0f - curve);
             const auto filterMix = c.filterMix[i];
             const auto mix = c.mix[i];
 
             const auto x = left[i];
-            lpL = lpL + (x - lpL) * a;
-            const auto v = x + (lpL - x) * filterMix;
+            const auto v = x + (c.lowpassL[i] - x) * filterMix;
 
             if constexpr (stereo)
             {
                 const auto p = (2.0f * curve - 1.0f) * c.pan[i];
-                left[i] = x + ((1.0f - std::max (p, 0.0f)) * (v * g) - x) * mix;
+                left[i] = x + (formulas::balanceLeft (p) * (v * g) - x) * mix;
 
                 const auto xr = right[i];
-                lpR = lpR + (xr - lpR) * a;
-                const auto vr = xr + (lpR - xr) * filterMix;
-                right[i] = xr + ((1.0f + std::min (p, 0.0f)) * (g * vr) - xr) * mix;
+                const auto vr = xr + (c.lowpassR[i] - xr) * filterMix;
+                right[i] = xr + (formulas::balanceRight (p) * (g * vr) - xr) * mix;
             }
             else
             {
                 left[i] = x + (g * v - x) * mix;
             }
         }
-    };
+    }
 
     /** Works out a block's control values chunk by chunk: positions, curve values and
         parameter smoothers first, then (after the curve smoother) the filter coefficients. */
@@ -169,12 +174,12 @@ namespace
 
             fillCurve (c);
 
-            c.volume = smoothPass (engine.smoothVolume, settings.volume, k, c.moving[0], c.size);
-            c.pan = smoothPass (engine.smoothPan, settings.pan, k, c.moving[1], c.size);
-            c.depth = smoothPass (engine.smoothFilter, settings.filter, k, c.moving[2], c.size);
-            c.cutoffHz = smoothPass (engine.smoothCutoff, settings.cutoff, k, c.moving[3], c.size);
-            c.mix = smoothPass (engine.smoothMix, settings.mix, k, c.moving[4], c.size);
-            c.filterMix = smoothPass (engine.smoothFilterMix, filterMixTarget, k, c.moving[5], c.size);
+            smoothPass (engine.smoothVolume, settings.volume, k, c.volume, c.size);
+            smoothPass (engine.smoothPan, settings.pan, k, c.pan, c.size);
+            smoothPass (engine.smoothFilter, settings.filter, k, c.depth, c.size);
+            smoothPass (engine.smoothCutoff, settings.cutoff, k, c.cutoffHz, c.size);
+            smoothPass (engine.smoothMix, settings.mix, k, c.mix, c.size);
+            smoothPass (engine.smoothFilterMix, filterMixTarget, k, c.filterMix, c.size);
         }
 
         /** The low-pass coefficients, once the smoothed curve is known: the powers of two of the
@@ -293,8 +298,9 @@ namespace
     };
 
     /** The chain over a whole block. Work that does not depend on the audio is done ahead, a
-        chunk at a time; the curve smoother of the next chunk then runs in the same loop as the
-        audio of the current one, two independent recurrences that the processor overlaps. */
+        chunk at a time. The curve smoother of the next chunk then runs in the same loop as the
+        filters of the current one, two independent recurrences that the processor overlaps,
+        and the rest of the current chunk's audio follows, several samples at a time. */
     template <bool stereo>
     void runChain (ModulationEngine& engine, const BlockSettings& settings, double increment,
                    float* left, float* right, int numSamples) noexcept
@@ -304,7 +310,7 @@ namespace
 
         ChunkPlanner planner (engine, settings, increment, numSamples);
         CurveSmoother curveSmoother { engine.smoothCurve, engine.smoothCoeff };
-        AudioStep<stereo> audio { engine.lowpassStateL, engine.lowpassStateR };
+        Lowpass<stereo> lowpass { engine.lowpassStateL, engine.lowpassStateR };
 
         Chunk chunks[2];
         auto* next = &chunks[0];
@@ -321,34 +327,41 @@ namespace
             auto* l = left + current->start;
             auto* r = stereo ? right + current->start : nullptr;
             const auto nextStart = current->start + current->size;
+            const auto last = nextStart >= numSamples;
 
-            if (nextStart >= numSamples)
+            if (last)
             {
                 for (int i = 0; i < current->size; ++i)
-                    audio.run (*current, i, l, r);
-                break;
+                    lowpass.run (*current, i, l, r);
             }
-
-            planner.begin (*next, nextStart);
-
-            const auto both = std::min (current->size, next->size);
-            int i = 0;
-            for (; i < both; ++i)
+            else
             {
-                next->smoothedCurve[i] = curveSmoother.step (next->curve[i]);
-                audio.run (*current, i, l, r);
+                planner.begin (*next, nextStart);
+
+                const auto both = std::min (current->size, next->size);
+                int i = 0;
+                for (; i < both; ++i)
+                {
+                    next->smoothedCurve[i] = curveSmoother.step (next->curve[i]);
+                    lowpass.run (*current, i, l, r);
+                }
+                for (int j = i; j < next->size; ++j)
+                    next->smoothedCurve[j] = curveSmoother.step (next->curve[j]);
+                for (; i < current->size; ++i)
+                    lowpass.run (*current, i, l, r);
             }
-            for (int j = i; j < next->size; ++j)
-                next->smoothedCurve[j] = curveSmoother.step (next->curve[j]);
-            for (; i < current->size; ++i)
-                audio.run (*current, i, l, r);
+
+            mixChunk<stereo> (*current, l, r);
+
+            if (last)
+                break;
 
             planner.finish (*next);
         }
 
         engine.smoothCurve = curveSmoother.value;
-        engine.lowpassStateL = audio.lpL;
-        engine.lowpassStateR = audio.lpR;
+        engine.lowpassStateL = lowpass.lpL;
+        engine.lowpassStateR = lowpass.lpR;
     }
 } // namespace
 

@@ -94,6 +94,13 @@ inline float curve (const Curve& points, double f) noexcept
     return a + (b - a) * t;
 }
 
+/** The gains of the balance for p = (2 curve - 1) pan: 1 - max (p, 0) on the left and
+    1 + min (p, 0) on the right, computed as min (1 - p, 1) and min (1 + p, 1). Both forms give
+    the same bits for every p, NaN and signed zeros included; this one ends in a selection, so a
+    loop over many samples needs no branch. */
+inline float balanceLeft (float p) noexcept { return std::min (1.0f - p, 1.0f); }
+inline float balanceRight (float p) noexcept { return std::min (1.0f + p, 1.0f); }
+
 /** A built-in shape at f in [0, 1]; indices outside 0..5 are clamped. */
 inline float shape (int shapeIndex, double f) noexcept
 {

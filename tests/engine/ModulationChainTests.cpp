@@ -4,12 +4,15 @@
 #include "LiteralChain.h"
 
 #include "Plugin.h"
+#include "engine/ShapeFormulas.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -164,6 +167,45 @@ TEST (ModulationChain, BalanceIsLinearAndActsOnStereoOnly)
         mono.run (s, m.data(), nullptr, 2000);
         EXPECT_EQ (m, in) << "curve " << c.curve;
     }
+}
+
+// The engine computes the balance gains in a branch-free form; it must give the bits of the
+// formulas' form for every float, not just for the values a test run happens to reach: here
+// every sign and exponent (zeros, subnormals, infinities and NaNs included), each with its
+// lowest and highest mantissas and thousands of others.
+TEST (ModulationChain, BalanceGainsEqualTheFormulasForEveryKindOfFloat)
+{
+    const auto bits = [] (float x)
+    {
+        std::uint32_t b = 0;
+        std::memcpy (&b, &x, sizeof (b));
+        return b;
+    };
+
+    std::mt19937 rng (2026);
+    std::uniform_int_distribution<std::uint32_t> anyMantissa (0, 0x7FFFFFu);
+    std::vector<std::uint32_t> mantissas;
+    for (std::uint32_t m = 0; m < 64; ++m)
+        mantissas.insert (mantissas.end(), { m, 0x7FFFFFu - m, 0x400000u + m, 0x400000u - 1 - m });
+    for (int i = 0; i < 4096; ++i)
+        mantissas.push_back (anyMantissa (rng));
+
+    int checked = 0;
+    for (std::uint32_t signAndExponent = 0; signAndExponent < 512; ++signAndExponent)
+    {
+        for (const auto m : mantissas)
+        {
+            const auto pattern = (signAndExponent << 23) | m;
+            float p = 0.0f;
+            std::memcpy (&p, &pattern, sizeof (p));
+
+            ASSERT_EQ (bits (tavro::formulas::balanceLeft (p)), bits (1.0f - std::max (p, 0.0f))) << "p = " << p << " (0x" << std::hex << pattern << ")";
+            ASSERT_EQ (bits (tavro::formulas::balanceRight (p)), bits (1.0f + std::min (p, 0.0f))) << "p = " << p << " (0x" << std::hex << pattern << ")";
+            ++checked;
+        }
+    }
+
+    EXPECT_GT (checked, 2'000'000);
 }
 
 TEST (ModulationChain, CutoffIsLimitedTo30HzAndBelowNyquistMargin)
