@@ -13,8 +13,8 @@ namespace tavro::vmath::kernels
 /** 2^k for the integer-valued k of xsimd's exponential, built as xsimd's ldexp builds it,
     (k + 1023) << 52 taken as a double, but from k converted to int32 in one instruction in place
     of xsimd's conversion to int64, which instruction sets before AVX-512 make one lane at a time
-    through memory. For every lane whose result the exponential keeps (|x| < 710, so k within
-    -1022..1024) both conversions give k; for NaN both give a value whose low twelve bits are
+    through memory. For every lane whose result an exponential keeps (exp: |x| < 710, so k within
+    -1022..1024; exp2: |x| < 1023) both conversions give k; for NaN both give a value whose low twelve bits are
     zero, so 2^k is 1.0 either way. */
 template <typename Arch>
 struct PowerOfTwo;
@@ -60,6 +60,58 @@ inline xsimd::batch<double, Arch> exp (const xsimd::batch<double, Arch>& self) n
     return xsimd::select (self >= Reduction::maxlog(), xsimd::constants::infinity<Batch>(), c);
 }
 
+/** xsimd's double-precision base-2 exponential (xsimd::exp2) in the same way: its reduction,
+    polynomial and finishing steps, then PowerOfTwo in place of its ldexp. Its lanes whose result
+    is kept have |x| < 1023, so k within -1023..1023, where both conversions agree. */
+template <typename Arch>
+inline xsimd::batch<double, Arch> exp2 (const xsimd::batch<double, Arch>& self) noexcept
+{
+    using Batch = xsimd::batch<double, Arch>;
+    using Reduction = xsimd::kernel::detail::exp_reduction<double, Arch, xsimd::kernel::detail::exp2_tag>;
+
+    Batch hi, lo, x;
+    const auto k = Reduction::reduce (self, hi, lo, x);
+    auto c = Reduction::approx (x);
+    c = Reduction::finalize (x, c, hi, lo);
+    c = xsimd::select (self <= Reduction::minlog(), Batch (0.0), c * PowerOfTwo<Arch>::of (k));
+    return xsimd::select (self >= Reduction::maxlog(), xsimd::constants::infinity<Batch>(), c);
+}
+
+/** A register of floats as two registers of doubles (its lower and upper halves), exactly, and
+    back, rounding each double once to the nearest float. */
+template <typename Arch>
+struct Widening;
+
+template <>
+struct Widening<xsimd::sse2>
+{
+    using Doubles = xsimd::batch<double, xsimd::sse2>;
+    using Floats = xsimd::batch<float, xsimd::sse2>;
+
+    static Doubles lower (const Floats& x) noexcept { return _mm_cvtps_pd (x); }
+    static Doubles upper (const Floats& x) noexcept { return _mm_cvtps_pd (_mm_movehl_ps (x, x)); }
+    static Floats join (const Doubles& lower, const Doubles& upper) noexcept
+    {
+        return _mm_movelh_ps (_mm_cvtpd_ps (lower), _mm_cvtpd_ps (upper));
+    }
+};
+
+#if XSIMD_WITH_AVX2
+template <>
+struct Widening<xsimd::avx2>
+{
+    using Doubles = xsimd::batch<double, xsimd::avx2>;
+    using Floats = xsimd::batch<float, xsimd::avx2>;
+
+    static Doubles lower (const Floats& x) noexcept { return _mm256_cvtps_pd (_mm256_castps256_ps128 (x)); }
+    static Doubles upper (const Floats& x) noexcept { return _mm256_cvtps_pd (_mm256_extractf128_ps (x, 1)); }
+    static Floats join (const Doubles& lower, const Doubles& upper) noexcept
+    {
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (lower)), _mm256_cvtpd_ps (upper), 1);
+    }
+};
+#endif
+
 template <typename Arch>
 struct ArrayForms
 {
@@ -80,8 +132,10 @@ struct ArrayForms
 
     [[gnu::flatten]] static void exp2 (const float* in, float* out, int n) noexcept
     {
+        // In double, rounded once to float: see vmath::exp2.
+        using W = Widening<Arch>;
         forEach<Floats> (in, out, n, [] (const Floats& x)
-                         { return xsimd::exp2 (x); });
+                         { return W::join (kernels::exp2 (W::lower (x)), kernels::exp2 (W::upper (x))); });
     }
 
 private:

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,18 +65,20 @@ const Function functions[] = {
       { return std::exp (x); },
       1.0, 0.0 },
     // SINE: 2 pi f. SINE is 0.5 - 0.5 cos, so near the zeros of the cosine what counts is the
-    // error against the last place of 0.5, not of the tiny result.
+    // error against the last place of 0.5, not of the tiny result. xsimd's cosine is not within
+    // 1 ulp: see VectorMath.h and the worst inputs known below.
     { "cos", 0.0, 6.283185307179586, [] (double x)
       { return vmath::cos (x); },
       cosArray, false,
       [] (long double x)
       { return std::cos (x); },
-      1.5, 0.5 },
-    // The sweep: the filter depth times -7 octaves times (1 - curve), in float.
+      1.29, 0.5 },
+    // The sweep: the filter depth times -7 octaves times (1 - curve), in float. Computed in
+    // double and rounded once, so within half an ulp of float but for the double's own error.
     { "exp2", -7.0, 0.0, exp2Scalar, exp2Array, true,
       [] (long double x)
       { return std::exp2 (x); },
-      1.6, 0.0 },
+      0.5 + 1.0e-8, 0.0 },
 };
 
 /** Inputs across a range: evenly spaced, random, the ends and the values next to them. */
@@ -110,6 +113,17 @@ std::vector<double> inputsFor (const Function& f, std::uint32_t seed)
                 x.push_back (3.0);
             }
         }
+
+    // The largest errors found by searching beyond these inputs: for cos, among 1.2e8 random
+    // inputs over [0, 2 pi] and 2.7e8 more around the worst ones, where the reduced argument
+    // nears +-pi/4 (VectorMath.h); for exp2, over every float of [-7, 0], where xsimd's float kernel was
+    // worst (1.51 ulp) and where the double result lands nearest halfway between two floats.
+    const std::map<std::string, std::vector<double>> worst {
+        { "cos", { 5.515139884316187, 5.5262651771237383, 2.3779999514590195, 3.9248209088185626, 0.76454333169337052, 0.78072952974947707 } },
+        { "exp2", { -0.498167247, -0.0297437739, -2.49800038 } },
+    };
+    if (const auto w = worst.find (f.name); w != worst.end())
+        x.insert (x.end(), w->second.begin(), w->second.end());
 
     if (f.floatResult)
         for (auto& v : x)
