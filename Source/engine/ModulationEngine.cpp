@@ -234,9 +234,7 @@ namespace
 
             if (settings.custom > 0.5f)
             {
-                const auto& points = settings.curve;
-                fill ([&points] (double f)
-                      { return formulas::curve (points, f); });
+                fillCustomCurve (c);
                 return;
             }
 
@@ -268,6 +266,37 @@ namespace
                 default:
                     fill (formulas::sampleAndHold);
                     break;
+            }
+        }
+
+        /** The drawn curve over a chunk. A segment holds hundreds of samples at usual rates, so
+            most chunks lie within one: their two points are then read once, and the rest runs
+            several samples at a time. */
+        void fillCustomCurve (Chunk& c) const noexcept
+        {
+            const auto& points = settings.curve;
+            auto* y = c.scratch;
+            int segment[chunkSize];
+            unsigned differing = 0;
+
+            for (int i = 0; i < c.size; ++i)
+            {
+                y[i] = formulas::curveScaled (c.positions[i]);
+                segment[i] = formulas::curveSegment (y[i]);
+            }
+            for (int i = 1; i < c.size; ++i)
+                differing |= segment[i] != segment[0] ? 1u : 0u;
+
+            if (differing == 0)
+            {
+                const auto only = segment[0];
+                for (int i = 0; i < c.size; ++i)
+                    c.curve[i] = formulas::curveBetween (points, only, y[i]);
+            }
+            else
+            {
+                for (int i = 0; i < c.size; ++i)
+                    c.curve[i] = formulas::curveBetween (points, segment[i], y[i]);
             }
         }
 

@@ -24,13 +24,11 @@ inline double fractionalPart (double position) noexcept
     return position - std::floor (position);
 }
 
-/** trunc (x) limited to 0..limit, with NaN and values below 1 giving 0. */
+/** trunc (x) limited to 0..limit, with NaN and values below 1 giving 0. Written as selections
+    of values, without a branch, so that loops over many positions compute several at once. */
 inline int truncatedIndex (double x, int limit) noexcept
 {
-    if (! (x >= 1.0))
-        return 0;
-
-    return (int) std::min (x, (double) limit);
+    return (int) (x >= 1.0 ? std::min (x, (double) limit) : 0.0);
 }
 
 /** PUMP and SINE from the exponential and the cosine of VectorMath.h. The engine computes a chunk
@@ -83,15 +81,23 @@ inline float sampleAndHold (double f) noexcept
     return sampleAndHoldLevels[(size_t) truncatedIndex (8.0 * f, 7)];
 }
 
-/** A curve read by linear interpolation at f in [0, 1]. */
-inline float curve (const Curve& points, double f) noexcept
+/** A curve read by linear interpolation at f in [0, 1], in its three steps: where f falls among
+    the 32 segments, which segment that is, and the value between the segment's two points. */
+inline double curveScaled (double f) noexcept { return f * 32.0; }
+inline int curveSegment (double y) noexcept { return truncatedIndex (y, 31); }
+
+inline float curveBetween (const Curve& points, int k, double y) noexcept
 {
-    const auto y = f * 32.0;
-    const auto k = truncatedIndex (y, 31);
     const auto t = (float) (y - k);
     const auto a = points[(size_t) k];
     const auto b = points[(size_t) k + 1];
     return a + (b - a) * t;
+}
+
+inline float curve (const Curve& points, double f) noexcept
+{
+    const auto y = curveScaled (f);
+    return curveBetween (points, curveSegment (y), y);
 }
 
 /** The gains of the balance for p = (2 curve - 1) pan: 1 - max (p, 0) on the left and
