@@ -1,16 +1,25 @@
 #pragma once
 
-/** The array forms of the audio path's exponentials and cosine (VectorMath.h), for one kind of
-    register. Declared apart from xsimd so that the engine's header stays light. */
+/** The array forms of the audio path's exponentials and cosine (VectorMath.h) and of a chunk's
+    audio once its filters have run (ChunkAudio.h), for one kind of register. Declared apart from
+    xsimd so that the engine's header stays light. */
+namespace tavro
+{
+struct ChunkAudio;
+}
+
 namespace tavro::vmath
 {
-/** out[i] = exp (in[i]), cos (in[i]), 2^in[i] for i < n. in and out may be the same array. */
+/** out[i] = exp (in[i]), cos (in[i]), 2^in[i] for i < n. in and out may be the same array.
+    mixStereo and mixMono run mixChunkAudio over n samples in place (right is unused for mono). */
 struct ArrayKernels
 {
     const char* name;
     void (*exp) (const double* in, double* out, int n) noexcept;
     void (*cos) (const double* in, double* out, int n) noexcept;
     void (*exp2) (const float* in, float* out, int n) noexcept;
+    void (*mixStereo) (const ChunkAudio&, float* left, float* right, int n) noexcept;
+    void (*mixMono) (const ChunkAudio&, float* left, float* right, int n) noexcept;
 };
 
 /** On SSE2 registers (two doubles, four floats): every x86-64 processor runs them. */

@@ -1,5 +1,6 @@
 #include "engine/ModulationEngine.h"
 
+#include "engine/ChunkAudio.h"
 #include "engine/ShapeFormulas.h"
 #include "engine/VectorMath.h"
 
@@ -114,35 +115,13 @@ namespace
         }
     };
 
-    /** Gain, filter blend, balance and mix over a chunk whose filters have run: each sample on
-        its own, so the compiler computes several at once. */
+    /** Gain, filter blend, balance and mix over a chunk whose filters have run, on the widest
+        registers the processor has. */
     template <bool stereo>
-    void mixChunk (const Chunk& c, float* __restrict left, float* __restrict right) noexcept
+    void mixChunk (const vmath::ArrayKernels& maths, const Chunk& c, float* left, float* right) noexcept
     {
-        for (int i = 0; i < c.size; ++i)
-        {
-            const auto curve = c.smoothedCurve[i];
-            const auto g = 1.0f - c.volume[i] * (1.0f - curve);
-            const auto filterMix = c.filterMix[i];
-            const auto mix = c.mix[i];
-
-            const auto x = left[i];
-            const auto v = x + (c.lowpassL[i] - x) * filterMix;
-
-            if constexpr (stereo)
-            {
-                const auto p = (2.0f * curve - 1.0f) * c.pan[i];
-                left[i] = x + (formulas::balanceLeft (p) * (v * g) - x) * mix;
-
-                const auto xr = right[i];
-                const auto vr = xr + (c.lowpassR[i] - xr) * filterMix;
-                right[i] = xr + (formulas::balanceRight (p) * (g * vr) - xr) * mix;
-            }
-            else
-            {
-                left[i] = x + (g * v - x) * mix;
-            }
-        }
+        const ChunkAudio audio { c.smoothedCurve, c.volume, c.pan, c.filterMix, c.mix, c.lowpassL, c.lowpassR };
+        (stereo ? maths.mixStereo : maths.mixMono) (audio, left, right, c.size);
     }
 
     /** Works out a block's control values chunk by chunk: positions, curve values and
@@ -380,7 +359,7 @@ namespace
                     lowpass.run (*current, i, l, r);
             }
 
-            mixChunk<stereo> (*current, l, r);
+            mixChunk<stereo> (*engine.arrayMaths, *current, l, r);
 
             if (last)
                 break;

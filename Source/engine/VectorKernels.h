@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ArrayKernels.h"
+#include "engine/ChunkAudio.h"
 
 #include <xsimd/xsimd.hpp>
 
@@ -138,6 +139,16 @@ struct ArrayForms
                          { return W::join (kernels::exp2 (W::lower (x)), kernels::exp2 (W::upper (x))); });
     }
 
+    [[gnu::flatten]] static void mixStereo (const ChunkAudio& c, float* left, float* right, int n) noexcept
+    {
+        mixChunkAudio<true> (c, left, right, n);
+    }
+
+    [[gnu::flatten]] static void mixMono (const ChunkAudio& c, float* left, float*, int n) noexcept
+    {
+        mixChunkAudio<false> (c, left, nullptr, n);
+    }
+
 private:
     /** out[i] = kernel (in[i]) for i < n, a register at a time; a last, partly filled register
         is padded with zeros. Loads and stores are unaligned: nothing here relies on the stack
@@ -165,6 +176,7 @@ private:
 template <typename Arch>
 constexpr ArrayKernels tableOf (const char* name) noexcept
 {
-    return { name, ArrayForms<Arch>::exp, ArrayForms<Arch>::cos, ArrayForms<Arch>::exp2 };
+    return { name, ArrayForms<Arch>::exp, ArrayForms<Arch>::cos, ArrayForms<Arch>::exp2,
+             ArrayForms<Arch>::mixStereo, ArrayForms<Arch>::mixMono };
 }
 } // namespace tavro::vmath::kernels

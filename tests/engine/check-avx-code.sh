@@ -22,8 +22,8 @@ for binary in "$@"; do
   others=$(grep -v 'ArrayForms<xsimd::avx2>::' <<<"$functions" | grep -v '^$' || true)
 
   echo "$(basename "$binary"): AVX instructions in $kernels AVX2 array forms"
-  if [ "$kernels" -ne 3 ]; then
-    echo "  expected exactly the 3 AVX2 array forms (exp, cos, exp2)"
+  if [ "$kernels" -ne 5 ]; then
+    echo "  expected exactly the 5 AVX2 array forms (exp, cos, exp2, mixStereo, mixMono)"
     status=1
   fi
   if [ -n "$others" ]; then
