@@ -43,15 +43,18 @@ struct PowerOfTwo<xsimd::avx2>
 };
 #endif
 
-/** xsimd's double-precision exponential (xsimd::exp): its own reduction, polynomial and
-    finishing steps, in its order, then the scaling by 2^k of PowerOfTwo and its two selections.
-    Every lane goes through the same operations as in xsimd::exp, so the bits are the same; the
-    tests compare the two over the whole line, infinities and NaNs included. */
-template <typename Arch>
-inline xsimd::batch<double, Arch> exp (const xsimd::batch<double, Arch>& self) noexcept
+/** One of xsimd's double-precision exponentials (Tag: exp_tag for xsimd::exp, exp2_tag
+    for xsimd::exp2): its own reduction, polynomial and finishing steps, in its order, then the
+    scaling by 2^k of PowerOfTwo in place of its ldexp, and its two selections. Every lane goes
+    through the same operations as in xsimd's function, so the bits are the same; the tests
+    compare the two over the whole line, infinities and NaNs included. The lanes whose result is
+    kept have k within -1023..1024 (exp: |x| < 710; exp2: |x| < 1023), where both conversions
+    agree. */
+template <xsimd::kernel::detail::exp_reduction_tag Tag, typename Arch>
+inline xsimd::batch<double, Arch> exponential (const xsimd::batch<double, Arch>& self) noexcept
 {
     using Batch = xsimd::batch<double, Arch>;
-    using Reduction = xsimd::kernel::detail::exp_reduction<double, Arch, xsimd::kernel::detail::exp_tag>;
+    using Reduction = xsimd::kernel::detail::exp_reduction<double, Arch, Tag>;
 
     Batch hi, lo, x;
     const auto k = Reduction::reduce (self, hi, lo, x);
@@ -61,21 +64,16 @@ inline xsimd::batch<double, Arch> exp (const xsimd::batch<double, Arch>& self) n
     return xsimd::select (self >= Reduction::maxlog(), xsimd::constants::infinity<Batch>(), c);
 }
 
-/** xsimd's double-precision base-2 exponential (xsimd::exp2) in the same way: its reduction,
-    polynomial and finishing steps, then PowerOfTwo in place of its ldexp. Its lanes whose result
-    is kept have |x| < 1023, so k within -1023..1023, where both conversions agree. */
 template <typename Arch>
-inline xsimd::batch<double, Arch> exp2 (const xsimd::batch<double, Arch>& self) noexcept
+inline xsimd::batch<double, Arch> exp (const xsimd::batch<double, Arch>& x) noexcept
 {
-    using Batch = xsimd::batch<double, Arch>;
-    using Reduction = xsimd::kernel::detail::exp_reduction<double, Arch, xsimd::kernel::detail::exp2_tag>;
+    return exponential<xsimd::kernel::detail::exp_tag> (x);
+}
 
-    Batch hi, lo, x;
-    const auto k = Reduction::reduce (self, hi, lo, x);
-    auto c = Reduction::approx (x);
-    c = Reduction::finalize (x, c, hi, lo);
-    c = xsimd::select (self <= Reduction::minlog(), Batch (0.0), c * PowerOfTwo<Arch>::of (k));
-    return xsimd::select (self >= Reduction::maxlog(), xsimd::constants::infinity<Batch>(), c);
+template <typename Arch>
+inline xsimd::batch<double, Arch> exp2 (const xsimd::batch<double, Arch>& x) noexcept
+{
+    return exponential<xsimd::kernel::detail::exp2_tag> (x);
 }
 
 /** A register of floats as two registers of doubles (its lower and upper halves), exactly, and
