@@ -256,17 +256,14 @@ namespace
             const auto& points = settings.curve;
             auto* y = c.scratch;
             int segment[chunkSize];
-            unsigned differing = 0;
 
             for (int i = 0; i < c.size; ++i)
             {
                 y[i] = formulas::curveScaled (c.positions[i]);
                 segment[i] = formulas::curveSegment (y[i]);
             }
-            for (int i = 1; i < c.size; ++i)
-                differing |= segment[i] != segment[0] ? 1u : 0u;
 
-            if (differing == 0)
+            if (allSame (segment, c.size))
             {
                 const auto only = segment[0];
                 for (int i = 0; i < c.size; ++i)
@@ -285,8 +282,9 @@ namespace
         static float coefficientFromExp (double e) noexcept { return (float) (1.0 - e); }
 
         /** Every value compared, without stopping at the first that differs, so that the
-            compiler compares four at a time. A NaN differs from everything. */
-        static bool allSame (const float* values, int n) noexcept
+            compiler compares several at a time. A NaN differs from everything. */
+        template <typename Value>
+        static bool allSame (const Value* values, int n) noexcept
         {
             unsigned differing = 0;
             for (int i = 1; i < n; ++i)

@@ -14,9 +14,9 @@ namespace tavro::vmath::kernels
 /** 2^k for the integer-valued k of xsimd's exponential, built as xsimd's ldexp builds it,
     (k + 1023) << 52 taken as a double, but from k converted to int32 in one instruction in place
     of xsimd's conversion to int64, which instruction sets before AVX-512 make one lane at a time
-    through memory. For every lane whose result an exponential keeps (exp: |x| < 710, so k within
-    -1022..1024; exp2: |x| < 1023) both conversions give k; for NaN both give a value whose low twelve bits are
-    zero, so 2^k is 1.0 either way. */
+    through memory. For every lane whose result an exponential keeps (see exponential below)
+    both conversions give k; for NaN both give a value whose low twelve bits are zero, so 2^k is
+    1.0 either way. */
 template <typename Arch>
 struct PowerOfTwo;
 

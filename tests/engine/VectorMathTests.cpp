@@ -116,8 +116,9 @@ std::vector<double> inputsFor (const Function& f, std::uint32_t seed)
 
     // The largest errors found by searching beyond these inputs: for cos, among 1.2e8 random
     // inputs over [0, 2 pi] and 2.7e8 more around the worst ones, where the reduced argument
-    // nears +-pi/4 (VectorMath.h); for exp2, over every float of [-7, 0], where xsimd's float kernel was
-    // worst (1.51 ulp) and where the double result lands nearest halfway between two floats.
+    // nears +-pi/4 (VectorMath.h); for exp2, over every float of [-7, 0], where xsimd's float
+    // kernel was worst (1.51 ulp) and where the double result lands nearest halfway between two
+    // floats.
     const std::map<std::string, std::vector<double>> worst {
         { "cos", { 5.515139884316187, 5.5262651771237383, 2.3779999514590195, 3.9248209088185626, 0.76454333169337052, 0.78072952974947707 } },
         { "exp2", { -0.498167247, -0.0297437739, -2.49800038 } },
