@@ -49,7 +49,7 @@ enum
 {
     passed = 0,
     failed = 1,
-    passedButXruns = 3
+    xrunsInEveryRecording = 3
 };
 
 // The server runs at this rate, for which the signal is made.
@@ -603,7 +603,7 @@ int main (int argc, char** argv)
     if (fewestXruns > 0)
     {
         printf ("the server reported xruns in every recording\n");
-        return passedButXruns;
+        return xrunsInEveryRecording;
     }
     printf ("ok: %.1f s without an xrun\n", (double) loop.length / loop.sampleRate);
     return passed;
