@@ -19,8 +19,8 @@
 #
 #   run-standalone-jack.sh APPLICATION JACK_LOOP CLOSE_WINDOW_TOOL TAVRO_RENDER OUT_FOLDER
 #
-# OUT_FOLDER gets the logs of the application, the server and the test's clients, and the
-# recording that was checked (standalone-jack-recording.wav).
+# OUT_FOLDER gets the logs of the application, the server and the test's clients, the recording
+# that was checked (standalone-jack-recording.wav) and a screenshot (standalone-jack.png).
 set -euo pipefail
 
 app="$1"
@@ -30,7 +30,7 @@ render="$4"
 out="$5"
 mkdir -p "$out"
 
-for tool in jackd jack_lsp xwininfo perl; do
+for tool in jackd jack_lsp xwininfo import perl; do
   command -v "$tool" >/dev/null || { echo "missing $tool (run scripts/setup-debian.sh)"; exit 1; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run this under tests/editor/run-on-private-display.sh"; exit 1; }
@@ -156,6 +156,10 @@ if [ "$loop_status" -ne 0 ] && [ "$loop_status" -ne 3 ]; then
   grep -v 'XRun\|Process error' "$out/jackd.log"
   exit 1
 fi
+# The window while the graph runs, for a look: VOLUME at 60%, HOST SYNC off at 100 BPM, the play
+# line on its way.
+import -window root "$out/standalone-jack.png" || true
+
 # Closed as a window manager closes it: the application leaves the graph and quits cleanly.
 "$close_window" "$window"
 for _ in $(seq 100); do
