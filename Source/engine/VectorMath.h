@@ -28,11 +28,34 @@ namespace tavro::vmath
 {
 using Doubles = xsimd::batch<double, xsimd::sse2>;
 
-inline double exp (double x) noexcept { return xsimd::exp (Doubles (x)).get (0); }
+/** xsimd's SSE2 exponentials convert the exponent k to a 64-bit integer one lane at a time, in
+    C++, which is undefined for a NaN and once |k| reaches 2^63 (|x| beyond about 6e18); such a
+    lane's result is a NaN, infinity or zero whatever the conversion gives. The scalar forms
+    therefore pass a NaN through as the kernels do (quieted) and limit the argument to +-10000,
+    where both exponentials have long overflowed or flushed to zero: the same results, without
+    the undefined conversion. The array forms convert with one instruction (VectorKernels.h). */
+template <typename Kernel>
+inline double scalarExponential (double x, Kernel kernel) noexcept
+{
+    if (x != x)
+        return x + x;
+
+    return kernel (Doubles (x < -1.0e4 ? -1.0e4 : (x > 1.0e4 ? 1.0e4 : x))).get (0);
+}
+
+inline double exp (double x) noexcept
+{
+    return scalarExponential (x, [] (const Doubles& v)
+                              { return xsimd::exp (v); });
+}
 inline double cos (double x) noexcept { return xsimd::cos (Doubles (x)).get (0); }
 /** 2^x in float, computed by xsimd's double exp2 (within 1.35 ulp of double over [-7, 0]) and
     rounded once to float. The result is the correctly rounded float, or its neighbour where 2^x
     lies within 1.35 ulp of double of halfway between two floats. xsimd's float exp2 is off by up
     to 1.51 ulp (at -0.498167). */
-inline float exp2 (float x) noexcept { return (float) xsimd::exp2 (Doubles ((double) x)).get (0); }
+inline float exp2 (float x) noexcept
+{
+    return (float) scalarExponential ((double) x, [] (const Doubles& v)
+                                      { return xsimd::exp2 (v); });
+}
 } // namespace tavro::vmath
