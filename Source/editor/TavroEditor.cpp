@@ -327,11 +327,10 @@ void TavroEditor::watchControls()
 
 void TavroEditor::updateShapeButtons()
 {
-    const auto shape = (int) processorRef.apvts.getRawParameterValue (tavro::ids::shape)->load();
-    const auto customOn = processorRef.rawParams[tavro::customParam]->load() > 0.5f;
+    const auto driving = processorRef.drivingCurve();
 
     for (int i = 0; i < (int) shapeButtons.size(); ++i)
-        shapeButtons[(size_t) i].setToggleState (shape == i && ! customOn, juce::dontSendNotification);
+        shapeButtons[(size_t) i].setToggleState (driving.shape == i && ! driving.custom, juce::dontSendNotification);
 }
 
 void TavroEditor::shapeClicked (int shapeIndex)

@@ -84,22 +84,12 @@ void TavroWaveEditor::mouseUp (const juce::MouseEvent&)
 
 bool TavroWaveEditor::View::drawsSameCurveAs (const View& other) const
 {
-    if (customOn != other.customOn)
-        return false;
-
-    return customOn ? points == other.points : shape == other.shape;
+    return curve.drivesSameAs (other.curve);
 }
 
 TavroWaveEditor::View TavroWaveEditor::readView() const
 {
-    View view;
-    for (size_t i = 0; i < view.points.size(); ++i)
-        view.points[i] = processorRef.pointParams[i]->load();
-
-    view.customOn = processorRef.rawParams[tavro::customParam]->load() > 0.5f;
-    view.shape = (int) processorRef.apvts.getRawParameterValue (tavro::ids::shape)->load();
-    view.phase = processorRef.uiPhase.load();
-    return view;
+    return { processorRef.drivingCurve(), processorRef.uiPhase.load() };
 }
 
 int TavroWaveEditor::playLineColumn (float phase) const
@@ -120,7 +110,7 @@ float TavroWaveEditor::curveHeightAt (const View& view, int column) const
 {
     const auto area = getPlotArea();
     const auto u = std::min ((double) column / (double) area.getWidth(), tavro::lastCyclePosition);
-    const auto v = view.customOn ? tavro::curveValue (view.points, u) : tavro::shapeValue (view.shape, u);
+    const auto v = view.curve.valueAt (u);
     return area.getBottom() - v * area.getHeight();
 }
 
@@ -295,8 +285,8 @@ void TavroWaveEditor::paint (juce::Graphics& g)
     const auto plotRight = area.getRight();
     const auto plotBottom = area.getBottom();
 
-    const auto& points = view.points;
-    const auto customOn = view.customOn;
+    const auto& points = view.curve.points;
+    const auto customOn = view.curve.custom;
 
     g.setColour (Palette::textMuted);
     g.setFont (Fonts::small());

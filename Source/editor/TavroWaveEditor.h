@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engine/Shapes.h"
+#include "engine/DrivingCurve.h"
 
 #include <functional>
 #include <optional>
@@ -54,9 +54,7 @@ private:
     /** Everything the graph's picture depends on besides its size. */
     struct View
     {
-        tavro::Curve points {};
-        bool customOn = false;
-        int shape = 0;
+        tavro::DrivingCurve curve;
         float phase = 0.0f;
 
         /** Whether both draw the same curve, hint and dots (the play line aside). */

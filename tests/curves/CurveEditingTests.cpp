@@ -8,7 +8,7 @@ namespace
 {
 using Kind = GestureRecorder::Kind;
 using Events = std::vector<GestureRecorder::Event>;
-using namespace test_params;
+using namespace test_support;
 
 class CurveEditing : public testing::Test
 {

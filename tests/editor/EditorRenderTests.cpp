@@ -1,11 +1,11 @@
 #include "EditorTestSupport.h"
+#include "support/Palette.h"
 
 using namespace tavro::test;
 
 namespace
 {
-const juce::Colour background { 0xFF111B1E }, panel { 0xFF1D2B2C }, accent { 0xFFB4F76C }, textBright { 0xFFEDF5EE },
-    rule { 0xFF334440 }, logoPlate { 0xFFE6EDDF };
+using namespace test_support::palette;
 
 /** Where the tests leave their pictures: build/screenshots, beside the standalone's. */
 juce::File screenshotFolder()

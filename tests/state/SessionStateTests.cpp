@@ -7,10 +7,10 @@
 namespace
 {
 using namespace state_blobs;
-using test_params::defaultCurve;
-using test_params::plain;
-using test_params::setPlain;
-using test_params::snapshot;
+using test_support::defaultCurve;
+using test_support::plain;
+using test_support::setPlain;
+using test_support::snapshot;
 
 /** Sets every parameter of a processor to a value away from its default, as a host would. */
 void moveEveryParameter (TavroProcessor& p)
@@ -396,7 +396,7 @@ TEST (SessionState, DeeplyNestedDocumentIsRefusedEvenOnASmallStack)
     ASSERT_LE (data.getSize(), 65536u);
 
     TavroProcessor processor;
-    const auto before = test_params::snapshot (processor);
+    const auto before = test_support::snapshot (processor);
     bool result = true;
 
     SmallStackThread reader ([&]
@@ -405,6 +405,6 @@ TEST (SessionState, DeeplyNestedDocumentIsRefusedEvenOnASmallStack)
     ASSERT_TRUE (reader.waitForThreadToExit (10000));
 
     EXPECT_FALSE (result);
-    EXPECT_EQ (test_params::snapshot (processor), before);
+    EXPECT_EQ (test_support::snapshot (processor), before);
 }
 } // namespace
