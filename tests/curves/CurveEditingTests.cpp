@@ -1,5 +1,5 @@
 // Shape selection, curve strokes and whole-curve writes, as the host hears them: every change
-// inside a gesture, in the documented order.
+// inside a gesture, in the order a host must see them.
 #include "curves/GestureRecorder.h"
 
 #include <cmath>
