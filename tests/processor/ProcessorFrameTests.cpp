@@ -42,24 +42,22 @@ void runMovingBlocks (TavroProcessor& processor)
     processor.setPlayHead (nullptr);
 }
 
-/** Everything that prepare() resets, at its value at construction for the given rate. */
-void expectAtRest (const tavro::ModulationEngine& e, double sampleRate)
+/** The clock, the smoothers and the filters at rest, as construction and prepareToPlay leave
+    them: the smoothers on the parameters' defaults, not on their current values. */
+void expectAtRest (const tavro::ModulationEngine& e)
 {
-    const tavro::ModulationEngine fresh;
-    EXPECT_EQ (e.sampleRate, sampleRate);
-    EXPECT_EQ (e.smoothCoeff, (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.002))));
-    EXPECT_EQ (e.phase, fresh.phase);
-    EXPECT_EQ (e.syncOffset, fresh.syncOffset);
-    EXPECT_EQ (e.wasSynced, fresh.wasSynced);
-    EXPECT_EQ (e.smoothCurve, fresh.smoothCurve);
-    EXPECT_EQ (e.smoothVolume, fresh.smoothVolume);
-    EXPECT_EQ (e.smoothPan, fresh.smoothPan);
-    EXPECT_EQ (e.smoothFilter, fresh.smoothFilter);
-    EXPECT_EQ (e.smoothCutoff, fresh.smoothCutoff);
-    EXPECT_EQ (e.smoothMix, fresh.smoothMix);
-    EXPECT_EQ (e.smoothFilterMix, fresh.smoothFilterMix);
-    EXPECT_EQ (e.lowpassStateL, fresh.lowpassStateL);
-    EXPECT_EQ (e.lowpassStateR, fresh.lowpassStateR);
+    EXPECT_EQ (e.phase, 0.0);
+    EXPECT_EQ (e.syncOffset, 0.0);
+    EXPECT_FALSE (e.wasSynced);
+    EXPECT_EQ (e.smoothCurve, 1.0f);
+    EXPECT_EQ (e.smoothVolume, 0.85f);
+    EXPECT_EQ (e.smoothPan, 0.0f);
+    EXPECT_EQ (e.smoothFilter, 0.0f);
+    EXPECT_EQ (e.smoothCutoff, 20000.0f);
+    EXPECT_EQ (e.smoothMix, 1.0f);
+    EXPECT_EQ (e.smoothFilterMix, 0.0f);
+    EXPECT_EQ (e.lowpassStateL, 0.0f);
+    EXPECT_EQ (e.lowpassStateR, 0.0f);
 }
 } // namespace
 
@@ -144,21 +142,10 @@ TEST (ProcessorFrame, MembersStartAtTheirConstructionValues)
     EXPECT_EQ (processor.uiBpm.load(), 120.0f);
     EXPECT_FALSE (processor.uiHostLocked.load());
     EXPECT_EQ (e.sampleRate, 48000.0);
-    EXPECT_EQ (e.phase, 0.0);
     EXPECT_EQ (e.smoothCoeff, 0.01f);
-    EXPECT_EQ (e.smoothCurve, 1.0f);
-    EXPECT_EQ (e.smoothVolume, 0.85f);
-    EXPECT_EQ (e.smoothPan, 0.0f);
-    EXPECT_EQ (e.smoothFilter, 0.0f);
-    EXPECT_EQ (e.smoothCutoff, 20000.0f);
-    EXPECT_EQ (e.smoothMix, 1.0f);
-    EXPECT_EQ (e.smoothFilterMix, 0.0f);
-    EXPECT_EQ (e.lowpassStateL, 0.0f);
-    EXPECT_EQ (e.lowpassStateR, 0.0f);
-    EXPECT_EQ (e.syncOffset, 0.0);
+    expectAtRest (e);
     EXPECT_EQ (e.expectedPpq, 0.0);
     EXPECT_EQ (e.lastCycleBeats, 1.0);
-    EXPECT_FALSE (e.wasSynced);
 
     // The cached pointers are the parameter tree's own live values: each parameter moved to a
     // value of its own reads back through them.
@@ -219,18 +206,7 @@ TEST (ProcessorFrame, PrepareToPlayResetsTheAudioPathToTheDefaults)
         EXPECT_EQ (e.sampleRate, c.sampleRate);
         EXPECT_NEAR (e.smoothCoeff, c.coefficient, 1.0e-6f);
         EXPECT_EQ (e.smoothCoeff, (float) (1.0 - std::exp (-1.0 / (c.sampleRate * 0.002))));
-        EXPECT_EQ (e.phase, 0.0);
-        EXPECT_EQ (e.syncOffset, 0.0);
-        EXPECT_FALSE (e.wasSynced);
-        EXPECT_EQ (e.smoothCurve, 1.0f);
-        EXPECT_EQ (e.smoothVolume, 0.85f);
-        EXPECT_EQ (e.smoothPan, 0.0f);
-        EXPECT_EQ (e.smoothFilter, 0.0f);
-        EXPECT_EQ (e.smoothCutoff, 20000.0f);
-        EXPECT_EQ (e.smoothMix, 1.0f);
-        EXPECT_EQ (e.smoothFilterMix, 0.0f);
-        EXPECT_EQ (e.lowpassStateL, 0.0f);
-        EXPECT_EQ (e.lowpassStateR, 0.0f);
+        expectAtRest (e);
 
         // Left as they were.
         EXPECT_EQ (e.expectedPpq, 12.5);
@@ -240,8 +216,11 @@ TEST (ProcessorFrame, PrepareToPlayResetsTheAudioPathToTheDefaults)
         EXPECT_TRUE (processor.uiHostLocked.load());
 
         // The processor's own engine, moved by its blocks, is reset the same way.
+        ASSERT_TRUE (kept.wasSynced && kept.syncOffset != 0.0 && kept.lowpassStateL != 0.0f && kept.smoothFilterMix != 0.0f);
         const auto& reset = processor.getEngine();
-        expectAtRest (reset, c.sampleRate);
+        EXPECT_EQ (reset.sampleRate, c.sampleRate);
+        EXPECT_EQ (reset.smoothCoeff, e.smoothCoeff);
+        expectAtRest (reset);
         EXPECT_EQ (reset.expectedPpq, kept.expectedPpq);
         EXPECT_EQ (reset.lastCycleBeats, kept.lastCycleBeats);
     }
