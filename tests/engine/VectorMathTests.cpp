@@ -257,7 +257,7 @@ RangeCase rangeCase (const char* name, std::vector<T> inputs, void (*vmath::Kern
 std::vector<float> toFloats (const std::vector<double>& x) { return { x.begin(), x.end() }; }
 } // namespace
 
-TEST (VectorMath, EveryKernelGivesTheScalarFormsBitsOverEveryRange)
+TEST (VectorMath, Avx2AndSse2KernelsGiveTheScalarFormsBitsOverEveryRange)
 {
     // Each function over the range the engine gives it (evenly spaced, random, the ends, the
     // cosine's reduction bounds and the worst inputs known: inputsFor) and far beyond it. exp:
