@@ -151,19 +151,13 @@ MovementTrace traceMovement (TavroProcessor& source, int numChannels, double sam
 
 std::vector<float> sampleDrivingCurve (TavroProcessor& processor, int numPoints)
 {
-    const bool custom = processor.rawParams[tavro::customParam]->load() > 0.5f;
-    const auto shape = (int) processor.rawParams[tavro::shapeParam]->load();
-    tavro::Curve points {};
-
-    for (size_t i = 0; i < points.size(); ++i)
-        points[i] = processor.pointParams[i]->load();
-
+    const auto driving = processor.drivingCurve();
     std::vector<float> values;
 
     for (int i = 0; i < numPoints; ++i)
     {
         const auto position = juce::jmin ((double) i / (double) juce::jmax (1, numPoints - 1), tavro::lastCyclePosition);
-        values.push_back (custom ? tavro::curveValue (points, position) : tavro::shapeValue (shape, position));
+        values.push_back (driving.valueAt (position));
     }
 
     return values;

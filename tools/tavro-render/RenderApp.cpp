@@ -637,7 +637,7 @@ namespace
 
             const auto value = [this] (const char* id)
             { return describeValue (*findParameter (processor, id)).toUpperCase(); };
-            const bool custom = processor.rawParams[tavro::customParam]->load() > 0.5f;
+            const bool custom = processor.drivingCurve().custom;
             const auto clock = trace.hostLocked ? juce::String (trace.bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " BPM, HOST LOCKED"
                                                 : juce::String (trace.bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " BPM, FREE RUNNING";
             const auto rate = value (tavro::ids::rate) + (value (tavro::ids::speed) != "1" ? " X" + value (tavro::ids::speed) : juce::String());
