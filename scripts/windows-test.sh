@@ -15,47 +15,43 @@ cd "$(dirname "$0")/.."
 jobs=${TAVRO_JOBS:-$(nproc)}
 linux_build=${TAVRO_LINUX_BUILD:-build/release}
 
-bash scripts/setup-debian.sh
+# First the build; then this script again on a private virtual display (run-on-private-display.sh
+# exports DISPLAY), for the tests and the installer. (The standalone test starts a display of its
+# own.)
+if [ -z "${TAVRO_WINDOWS_TEST_DISPLAY:-}" ]; then
+  bash scripts/setup-debian.sh
 
-# The reference render comes from the Linux release build's host tests (scripts/test.sh runs them
-# first); make it here when this script runs on its own.
-reference="$PWD/$linux_build/reference-render/host.f32"
-if [ ! -f "$reference" ]; then
-  echo "== Linux reference render"
-  cmake --preset release
-  cmake --build --preset release --parallel "$jobs" --target tavro_host
-  ctest --preset release -R '^host\.ReferenceRender\.'
+  # The reference render comes from the Linux release build's host tests (scripts/test.sh runs them
+  # first); make it here when this script runs on its own.
+  reference="$PWD/$linux_build/reference-render/host.f32"
+  if [ ! -f "$reference" ]; then
+    echo "== Linux reference render"
+    cmake --preset release
+    cmake --build --preset release --parallel "$jobs" --target tavro_host
+    ctest --preset release -R '^host\.ReferenceRender\.'
+  fi
+
+  echo "== Windows build"
+  start=$(date +%s)
+  cmake --preset windows-release -DTAVRO_LINUX_REFERENCE_RENDER="$reference"
+  cmake --build --preset windows-release --parallel "$jobs"
+  echo "Windows build took $(($(date +%s) - start)) s"
+
+  # Wine's desktop takes this screen's size, which the standalone test's own display shares.
+  TAVRO_DISPLAY_SCREEN=1280x1024x24 exec bash tests/editor/run-on-private-display.sh \
+    bash -c 'TAVRO_WINDOWS_TEST_DISPLAY="$DISPLAY" exec bash "$0"' "$PWD/scripts/windows-test.sh"
 fi
-
-echo "== Windows build"
-start=$(date +%s)
-cmake --preset windows-release -DTAVRO_LINUX_REFERENCE_RENDER="$reference"
-cmake --build --preset windows-release --parallel "$jobs"
-echo "Windows build took $(($(date +%s) - start)) s"
 
 echo "== Windows tests under Wine"
 start=$(date +%s)
 WINEPREFIX=$(mktemp -d /tmp/tavro-wine.XXXXXX)
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-display=""
-for n in $(seq 200 260); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
 
 cleanup() {
   wineserver -k 2>/dev/null || true
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
-
-# A virtual display for the whole run, for the tests that put the editor on screen (the standalone
-# test starts a display of its own).
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 
 # Wine's background services must not hold ctest's output pipes: start them here, with the
 # standard streams closed, and keep the server up for the whole run.

@@ -3,6 +3,8 @@
 # status is this script's.
 #
 #   run-on-private-display.sh COMMAND [ARGS...]
+#
+# TAVRO_DISPLAY_SCREEN sets the screen (default 1920x1440x24).
 set -euo pipefail
 
 for tool in Xvfb xprop; do
@@ -24,7 +26,7 @@ for candidate in $(seq 200 299); do
   [ -e "/tmp/.X$candidate-lock" ] || [ -e "/tmp/.X11-unix/X$candidate" ] && continue
   # Large enough for the window at twice its size (1680 by 1400), which the repaint tests read
   # back from the screen.
-  Xvfb ":$candidate" -screen 0 1920x1440x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$candidate" -screen 0 "${TAVRO_DISPLAY_SCREEN:-1920x1440x24}" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   # The server that answers must be ours: when another run started one on the same number a
   # moment earlier, that one answers while ours is on its way out, and it would vanish with the
