@@ -20,7 +20,7 @@ if [ ! -f "$build/build.ninja" ]; then cmake --preset release; fi
 targets=(Tavro_VST3 Tavro_LV2 Tavro_Standalone tavro-render)
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 
-project_version=$(awk '$1 == "VERSION" { print $2; exit }' CMakeLists.txt)
+project_version=$(bash scripts/version.sh)
 version=$(dpkg-parsechangelog -l "$debian/changelog" -S Version)
 package=$(dpkg-parsechangelog -l "$debian/changelog" -S Source)
 if [ "${version%-*}" != "$project_version" ]; then

@@ -13,7 +13,7 @@ if [ "${TAVRO_SKIP_SETUP:-0}" != 1 ]; then bash scripts/setup-debian.sh; fi
 cmake --preset windows-release
 cmake --build --preset windows-release --parallel "$jobs" --target Tavro_VST3 Tavro_Standalone
 
-version=$(awk '$1 == "VERSION" { print $2; exit }' CMakeLists.txt)
+version=$(bash scripts/version.sh)
 artefacts="build/windows-release/Tavro_artefacts/Release"
 name="Halvorn-TAVRO-$version-windows-x64"
 stage="build/windows-release/package/$name"

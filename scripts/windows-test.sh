@@ -81,7 +81,7 @@ start=$(date +%s)
 TAVRO_SKIP_SETUP=1 TAVRO_JOBS="$jobs" bash scripts/windows-package.sh >/dev/null
 windows_release=build/windows-release
 bash tests/package/test-windows-installer.sh \
-  "$windows_release/Halvorn-TAVRO-$(awk '$1 == "VERSION" { print $2; exit }' CMakeLists.txt)-windows-x64-setup.exe" \
+  "$windows_release/Halvorn-TAVRO-$(bash scripts/version.sh)-windows-x64-setup.exe" \
   "$windows_release/Tavro_artefacts/Release/VST3/Halvorn TAVRO.vst3" \
   "$windows_release/Tavro_artefacts/Release/Standalone/Halvorn TAVRO.exe" \
   "$windows_release/tests/host/tavro_host_artefacts/Release/tavro_host.exe"

@@ -235,7 +235,7 @@ void TavroEditor::paint (juce::Graphics& g)
     g.drawHorizontalLine (638, 28.0f, 812.0f);
 
     g.setColour (Palette::textMuted);
-    g.drawText ("TAVRO 0.2.2  /  DRAW YOUR MOVEMENT", 28, 658, 430, 24, juce::Justification::left, ellipsis);
+    g.drawText ("TAVRO " JucePlugin_VersionString "  /  DRAW YOUR MOVEMENT", 28, 658, 430, 24, juce::Justification::left, ellipsis);
 }
 
 juce::String TavroEditor::getTempoLine() const

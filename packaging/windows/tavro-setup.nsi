@@ -3,7 +3,7 @@
 ; Start menu shortcut, and registers its uninstaller in Programs and Features.
 ;
 ; scripts/windows-package.sh builds it:
-;   makensis -DVERSION=0.2.2 -DSTAGE=<folder with the bundle, the .exe and LICENSE.txt>
+;   makensis -DVERSION=<version> -DSTAGE=<folder with the bundle, the .exe and LICENSE.txt>
 ;            -DICON=<halvorn-tavro.ico> -DOUTFILE=<setup.exe> packaging/windows/tavro-setup.nsi
 ; Silent mode: setup.exe /S (and /D=<folder> for another program folder); the uninstaller
 ; takes /S too.

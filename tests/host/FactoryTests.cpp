@@ -201,7 +201,7 @@ TEST (Factory, ListsComponentControllerAndCompatibilityClasses)
         EXPECT_STREQ (info.name, "Halvorn TAVRO");
         EXPECT_STREQ (info.subCategories, expected[i].subCategories);
         EXPECT_STREQ (info.vendor, "Halvorn");
-        EXPECT_STREQ (info.version, "0.2.2");
+        EXPECT_STREQ (info.version, TAVRO_VERSION);
         EXPECT_STREQ (info.sdkVersion, "VST 3.7.2"); // the SDK headers this JUCE carries
         EXPECT_EQ (info.classFlags, 0u);
         EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);

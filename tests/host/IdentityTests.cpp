@@ -19,7 +19,7 @@ TEST (Scan, FindsOneEffectWithOurIdentity)
     EXPECT_EQ (d.pluginFormatName, "VST3");
     EXPECT_EQ (d.name, "Halvorn TAVRO");
     EXPECT_EQ (d.manufacturerName, "Halvorn");
-    EXPECT_EQ (d.version, "0.2.2");
+    EXPECT_EQ (d.version, TAVRO_VERSION);
     EXPECT_EQ (d.category, "Fx|Modulation");
     EXPECT_FALSE (d.isInstrument);
     EXPECT_EQ (d.numInputChannels, 2);

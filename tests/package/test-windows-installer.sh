@@ -86,7 +86,7 @@ check_installed() {
     || fail "EstimatedSize $size KiB, the files take $on_disk KiB"
 }
 
-version=$(awk '$1 == "VERSION" { print $2; exit }' "$(dirname "$0")/../../CMakeLists.txt")
+version=$(bash "$(dirname "$0")/../../scripts/version.sh")
 start=$(date +%s)
 wine "$setup" /S </dev/null >/dev/null 2>&1 || fail "silent install exited with $?"
 check_installed
