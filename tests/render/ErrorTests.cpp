@@ -53,8 +53,10 @@ TEST_F (RefusalFixture, UnusableInputsAreRefusedWithExitCodeOne)
     writeAudio (scratch.file ("three.wav"), makeSignal (3, 1000, 48000.0), 48000.0, FileKind::wav16);
     writeAudio (scratch.file ("six.flac"), makeSignal (6, 1000, 48000.0), 48000.0, FileKind::flac24);
     ASSERT_TRUE (scratch.file ("broken.tavro").replaceWithText ("<TAVRO_STATE/>"));
+    writeAudio (scratch.file ("empty.wav"), makeSignal (2, 0, 48000.0), 48000.0, FileKind::wav24);
 
     expectRefused ({ "nothing.wav", "out.wav" }, 1, "no such file");
+    expectRefused ({ "empty.wav", "out.wav" }, 1, "empty.wav' holds no audio");
     expectRefused ({ "text.wav", "out.wav" }, 1, "not a WAV, AIFF, FLAC or Ogg Vorbis file");
     expectRefused ({ "sub", "out.wav" }, 1, "it is a folder");
     expectRefused ({ "three.wav", "out.wav" }, 1, "has 3 channels: TAVRO processes mono or stereo only");

@@ -151,12 +151,14 @@ MovementTrace traceMovement (TavroProcessor& source, int numChannels, double sam
 
 std::vector<float> sampleDrivingCurve (TavroProcessor& processor, int numPoints)
 {
-    const bool custom = processor.rawParams[tavro::customParam]->load() > 0.5f;
-    const auto shape = (int) processor.rawParams[tavro::shapeParam]->load();
+    const auto live = [&processor] (const juce::String& id)
+    { return processor.apvts.getRawParameterValue (id)->load(); };
+    const bool custom = live (tavro::ids::custom) > 0.5f;
+    const auto shape = (int) live (tavro::ids::shape);
     tavro::Curve points {};
 
     for (size_t i = 0; i < points.size(); ++i)
-        points[i] = processor.pointParams[i]->load();
+        points[i] = live (tavro::pointId ((int) i));
 
     std::vector<float> values;
 

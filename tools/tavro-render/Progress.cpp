@@ -59,11 +59,10 @@ void ProgressBar::finish()
     drawn = false;
 }
 
-BatchProgressBar::BatchProgressBar (std::function<void (const juce::String&)> writeText, bool shouldDraw, int files, double totalSeconds)
+BatchProgressBar::BatchProgressBar (std::function<void (const juce::String&)> writeText, bool shouldDraw, int files)
     : write (std::move (writeText))
     , enabled (shouldDraw)
     , numFiles (files)
-    , totalAudioSeconds (totalSeconds)
     , startedAt (juce::Time::getMillisecondCounterHiRes())
 {
 }
@@ -87,7 +86,7 @@ juce::String BatchProgressBar::line (int filesEnded, int files, double done, dou
     return text;
 }
 
-void BatchProgressBar::update (int filesEnded, double audioSecondsDone)
+void BatchProgressBar::update (int filesEnded, double audioSecondsDone, double totalAudioSeconds)
 {
     if (! enabled)
         return;

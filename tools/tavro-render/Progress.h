@@ -37,9 +37,10 @@ private:
 class BatchProgressBar
 {
 public:
-    BatchProgressBar (std::function<void (const juce::String&)> writeText, bool enabled, int numFiles, double totalAudioSeconds);
+    BatchProgressBar (std::function<void (const juce::String&)> writeText, bool enabled, int numFiles);
 
-    void update (int filesEnded, double audioSecondsDone);
+    /** totalAudioSeconds: what is known or estimated of the whole, which can change as files start. */
+    void update (int filesEnded, double audioSecondsDone, double totalAudioSeconds);
 
     /** Clears the line, so that other text can be written; the next update draws it again. */
     void clear();
@@ -51,7 +52,6 @@ private:
     std::function<void (const juce::String&)> write;
     bool enabled;
     int numFiles;
-    double totalAudioSeconds;
     double startedAt;
     juce::String lastLine;
 };

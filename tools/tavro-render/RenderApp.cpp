@@ -1,17 +1,13 @@
 #include "RenderApp.h"
 
 #include "AudioFiles.h"
-#include "BatchRender.h"
 #include "CommandLine.h"
 #include "DemoLoop.h"
-#include "Envelope.h"
 #include "FactoryPresetChoice.h"
-#include "MovementTrace.h"
+#include "JobPool.h"
 #include "OutputFiles.h"
 #include "ParameterText.h"
-#include "PlotImage.h"
 #include "Progress.h"
-#include "Renderer.h"
 
 #include "Plugin.h"
 #include "curves/FactoryPresets.h"
@@ -72,8 +68,8 @@ namespace
         {
             const auto file = resolve (options.stateFile);
 
-            if (! file.existsAsFile())
-                return Failure { exitFileProblem, "cannot read '" + file.getFullPathName() + "': no such file" };
+            if (const auto why = whyNotAReadableFile (file))
+                return Failure { exitFileProblem, "cannot read '" + file.getFullPathName() + "': " + *why };
 
             if (! processor.loadPresetFile (file))
                 return Failure { exitFileProblem, "'" + file.getFullPathName() + "' is not a TAVRO preset file (or it is damaged)" };
@@ -106,26 +102,6 @@ namespace
         return std::nullopt;
     }
 
-    //==============================================================================
-    /** One render of a file into a staged output, with an optional plot beside it. */
-    struct RenderJob
-    {
-        juce::File input;
-        juce::File outputTemp;
-        juce::File plotTemp; // nonexistent when no plot is wanted
-        juce::String inputName, outputName;
-        OutputEncoding encoding;
-        HostSettings host;
-    };
-
-    struct RenderSummary
-    {
-        double audioSeconds = 0.0;
-        double wallSeconds = 0.0;
-        int numChannels = 0;
-        double sampleRate = 0.0;
-    };
-
     class Run
     {
     public:
@@ -133,7 +109,6 @@ namespace
             : options (commandLine)
             , console (consoleToUse)
         {
-            formats.registerBasicFormats();
         }
 
         std::optional<Failure> renderFiles()
@@ -157,28 +132,21 @@ namespace
             if (auto failure = applySettings (processor, options, source))
                 return failure;
 
-            RenderJob job;
-            job.input = input;
-            job.outputTemp = staged.stage (output);
-            job.plotTemp = options.plotFile.isNotEmpty() ? staged.stage (resolve (options.plotFile)) : juce::File();
-            job.inputName = input.getFileName();
-            job.outputName = output.getFileName();
-            job.encoding = encoding;
-            job.host = hostSettings (defaultBpm);
+            const auto job = jobFor (input, input.getFileName(), output, encoding, hostSettings (defaultBpm),
+                                     options.plotFile.isNotEmpty() ? resolve (options.plotFile) : juce::File());
+            JobOutcome outcome;
 
-            RenderSummary summary;
-
-            if (auto failure = render (job, summary))
+            if (auto failure = renderOne (job, outcome))
                 return failure;
 
             if (auto failure = finish())
                 return failure;
 
-            report ("rendered " + job.inputName + " to " + job.outputName + extrasText() + ": " + describe (summary, encoding));
+            report ("rendered " + job.inputName + " to " + job.outputName + extrasText() + ": " + describe (outcome, encoding));
             return std::nullopt;
         }
 
-        /** Many inputs into one folder, on several threads. Every refusal comes before the first
+        /** Many inputs into one folder, several at once. Every refusal comes before the first
             file starts; after that a file that fails is reported and the others go on. */
         std::optional<Failure> renderBatch()
         {
@@ -195,7 +163,7 @@ namespace
             if (folder.existsAsFile())
                 return Failure { exitUsage, "--out-dir needs a folder, and '" + folder.getFullPathName() + "' is a file" };
 
-            std::vector<BatchItem> items;
+            juce::Array<juce::File> inputs, outputs;
             std::map<juce::String, int> writers; // output name -> the input that writes it
             juce::Array<juce::File> reads, targets;
 
@@ -208,12 +176,13 @@ namespace
                     return Failure { exitUsage, "'" + options.inputs[earlier->second] + "' and '" + options.inputs[i] + "' would both be written to '"
                                                     + folder.getChildFile (name).getFullPathName() + "': give each input its own name" };
 
-                items.push_back ({ input, folder.getChildFile (name) });
+                inputs.add (input);
+                outputs.add (folder.getChildFile (name));
                 reads.add (input);
 
                 // A folder that does not exist yet holds no file to protect.
                 if (folder.isDirectory())
-                    targets.add (items.back().output);
+                    targets.add (outputs.getLast());
             }
 
             if (options.stateFile.isNotEmpty())
@@ -233,38 +202,56 @@ namespace
             if (auto failure = finish()) // the preset, if asked for
                 return failure;
 
-            // Each job sets up its own processor exactly as the checks above set up this one.
-            const auto configure = [this] (TavroProcessor& jobProcessor)
-            {
-                SettingsSource unused;
-                const auto failure = applySettings (jobProcessor, options, unused);
-                return failure ? juce::Result::fail (failure->message) : juce::Result::ok();
-            };
+            // Each file is staged on its own and moved into place as soon as it is finished.
+            std::vector<JobSpec> jobs;
+            std::vector<std::unique_ptr<StagedOutputs>> stagedFiles;
 
-            BatchRenderer batch (items, configure, encoding, hostSettings (defaultBpm));
+            for (int i = 0; i < inputs.size(); ++i)
+            {
+                stagedFiles.push_back (std::make_unique<StagedOutputs>());
+                jobs.push_back (jobFor (inputs[i], options.inputs[i], outputs[i], encoding, hostSettings (defaultBpm), {}, stagedFiles.back().get()));
+            }
+
+            JobPool pool (std::move (jobs));
+            std::vector<JobOutcome> outcomes (pool.size());
             const auto numJobs = options.jobs.value_or (availableCores());
             const bool drawsProgress = console.errorIsTerminal && ! options.quiet;
-            BatchProgressBar progress (console.writeError, drawsProgress, (int) items.size(), drawsProgress ? totalSeconds (items) : 0.0);
+            BatchProgressBar progress (console.writeError, drawsProgress, (int) pool.size());
             const auto started = juce::Time::getMillisecondCounterHiRes();
 
-            const auto stop = [this]
-            { return interrupted(); };
             const auto show = [&]
             {
-                const auto ended = batch.takeNewlyEnded();
+                const auto ended = pool.takeNewlyEnded();
 
                 if (! ended.empty())
                     progress.clear();
 
                 for (const auto index : ended)
-                    reportEnded (batch, index, encoding);
+                {
+                    outcomes[index] = pool.getOutcome (index);
 
-                progress.update (batch.filesEnded(), (double) batch.audioMillisecondsDone() / 1000.0);
+                    if (outcomes[index].state == JobOutcome::State::done)
+                    {
+                        if (const auto committed = stagedFiles[index]->commit(); committed.failed())
+                        {
+                            outcomes[index].state = JobOutcome::State::failed;
+                            outcomes[index].message = committed.getErrorMessage();
+                        }
+                    }
+
+                    stagedFiles[index].reset(); // whatever is not in place now goes
+                    reportEnded (options.inputs[(int) index], outcomes[index], encoding, false);
+                }
+
+                progress.update (pool.jobsEnded(), pool.audioSecondsDone(), pool.audioSecondsExpected());
             };
 
-            batch.run (numJobs, stop, show);
+            pool.run (
+                numJobs, [this]
+                { return interrupted(); },
+                show);
             progress.clear();
-            return summarise (batch, encoding, numJobs, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+            return summarise (pool, outcomes, encoding, numJobs, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
         }
 
         std::optional<Failure> savePresetOnly()
@@ -321,27 +308,22 @@ namespace
             OutputEncoding encoding;
             chooseOutputEncoding (dryFile, options.bits, options.floatOutput, encoding);
 
-            RenderJob job;
-            job.input = staged.stage (dryFile);
-            job.outputTemp = staged.stage (processedFile);
-            job.plotTemp = staged.stage (plotFile);
-            job.inputName = dryFile.getFileName();
-            job.outputName = processedFile.getFileName();
-            job.encoding = encoding;
-            job.host = hostSettings (demoBpm);
+            const auto host = hostSettings (demoBpm);
+            const auto dryTemp = staged.stage (dryFile);
 
-            if (auto failure = writeDemoLoop (job.input, encoding, job.host.bpm))
+            if (auto failure = writeDemoLoop (dryTemp, encoding, host.bpm))
                 return failure;
 
-            RenderSummary summary;
+            const auto job = jobFor (dryTemp, dryFile.getFileName(), processedFile, encoding, host, plotFile);
+            JobOutcome outcome;
 
-            if (auto failure = render (job, summary))
+            if (auto failure = renderOne (job, outcome))
                 return failure;
 
             if (auto failure = finish())
                 return failure;
 
-            report ("demo: " + source.name + " at " + juce::String (job.host.bpm) + " BPM, " + describe (summary, encoding));
+            report ("demo: " + source.name + " at " + juce::String (host.bpm) + " BPM, " + describe (outcome, encoding));
             report ("  dry loop:   " + dryFile.getFullPathName());
             report ("  processed:  " + processedFile.getFullPathName());
             report ("  plot:       " + plotFile.getFullPathName());
@@ -394,38 +376,81 @@ namespace
 
         bool interrupted() const { return console.interrupted && console.interrupted(); }
 
-        /** The length of every input that opens, for the progress bar. */
-        double totalSeconds (const std::vector<BatchItem>& items)
+        /** A job with the run's settings, its outputs staged (in the run's own staging unless
+            another is given). */
+        JobSpec jobFor (const juce::File& input, const juce::String& inputName, const juce::File& output, const OutputEncoding& encoding,
+                        const HostSettings& host, const juce::File& plot, StagedOutputs* stagedElsewhere = nullptr)
         {
-            double seconds = 0.0;
-
-            for (const auto& item : items)
-                if (std::unique_ptr<juce::AudioFormatReader> reader; openAudioInput (formats, item.input, reader).wasOk())
-                    seconds += (double) reader->lengthInSamples / reader->sampleRate;
-
-            return seconds;
+            auto& staging = stagedElsewhere != nullptr ? *stagedElsewhere : staged;
+            JobSpec job;
+            job.input = input;
+            job.inputName = inputName;
+            job.output = staging.stage (output);
+            job.outputName = output.getFileName();
+            job.plot = plot != juce::File() ? staging.stage (plot) : juce::File();
+            job.encoding = encoding;
+            job.host = host;
+            job.settingsName = source.name + (source.edited ? " (edited)" : "");
+            processor.getStateInformation (job.settings);
+            return job;
         }
 
-        /** Errors and warnings of a file that has just ended, as soon as it ends. */
-        void reportEnded (const BatchRenderer& batch, size_t index, const OutputEncoding& encoding) const
+        /** One job with a progress bar for its file: the outcome, or why there is none. */
+        std::optional<Failure> renderOne (const JobSpec& job, JobOutcome& outcome)
         {
-            const auto& outcome = batch.getOutcomes()[index];
-            const auto& name = options.inputs[(int) index];
+            JobPool pool ({ job });
+            std::unique_ptr<ProgressBar> progress;
 
-            if (outcome.state == BatchOutcome::State::failed)
+            const auto show = [&]
+            {
+                if (progress == nullptr && pool.framesExpected (0) > 0)
+                    progress = std::make_unique<ProgressBar> (console.writeError, console.errorIsTerminal && ! options.quiet, pool.framesExpected (0), pool.sampleRate (0));
+
+                if (progress != nullptr)
+                    progress->update (pool.framesDone (0));
+            };
+
+            pool.run (
+                1, [this]
+                { return interrupted(); },
+                show);
+
+            if (progress != nullptr)
+                progress->finish();
+
+            outcome = pool.getOutcome (0);
+
+            if (outcome.state == JobOutcome::State::stopped || interrupted())
+                return Failure { exitInterrupted, "interrupted: nothing was written" };
+
+            reportEnded (job.inputName, outcome, job.encoding, true);
+
+            if (outcome.state != JobOutcome::State::done)
+                return Failure { exitFileProblem, job.inputName + ": " + outcome.message };
+
+            return std::nullopt;
+        }
+
+        /** Warnings of a file that has just ended, as soon as it ends, and in a batch its error. */
+        void reportEnded (const juce::String& name, const JobOutcome& outcome, const OutputEncoding& encoding, bool oneFile) const
+        {
+            for (const auto& warning : outcome.warnings)
+                console.writeError ("tavro-render: warning: " + warning + "\n");
+
+            if (outcome.state == JobOutcome::State::failed && ! oneFile)
                 console.writeError ("tavro-render: " + name + ": " + outcome.message + "\n");
 
-            if (outcome.state == BatchOutcome::State::done && ! encoding.floatingPoint && outcome.outputPeak > 1.0f)
-                console.writeError ("tavro-render: warning: " + name + " peaks at +" + juce::String (juce::Decibels::gainToDecibels (outcome.outputPeak), 1)
-                                    + " dBFS and is clipped in the " + encoding.describe() + " file; --float keeps it whole\n");
+            if (outcome.state == JobOutcome::State::done && ! encoding.floatingPoint && outcome.outputPeak > 1.0f)
+                console.writeError ("tavro-render: warning: " + (oneFile ? juce::String ("the output") : name) + " peaks at +"
+                                    + juce::String (juce::Decibels::gainToDecibels (outcome.outputPeak), 1) + " dBFS and is clipped in the "
+                                    + encoding.describe() + " file; --float keeps it whole\n");
         }
 
         /** One line per file in the order given, then the totals; the exit status follows the
             worst outcome. */
-        std::optional<Failure> summarise (const BatchRenderer& batch, const OutputEncoding& encoding, int numJobs, double wallSeconds) const
+        std::optional<Failure> summarise (const JobPool& pool, const std::vector<JobOutcome>& outcomes, const OutputEncoding& encoding, int numJobs,
+                                          double wallSeconds) const
         {
-            const auto& items = batch.getItems();
-            const auto& outcomes = batch.getOutcomes();
             int done = 0, failed = 0, unfinished = 0;
             double audioSeconds = 0.0;
             const auto width = [&]
@@ -438,34 +463,34 @@ namespace
                 return longest;
             }();
 
-            for (size_t i = 0; i < items.size(); ++i)
+            for (size_t i = 0; i < outcomes.size(); ++i)
             {
                 const auto& outcome = outcomes[i];
                 const auto name = options.inputs[(int) i].paddedRight (' ', width);
 
                 switch (outcome.state)
                 {
-                    case BatchOutcome::State::done:
+                    case JobOutcome::State::done:
                         ++done;
-                        audioSeconds += outcome.audioSeconds;
-                        report ("  done     " + name + "  -> " + items[i].output.getFileName() + ", " + describe (outcome.audioSeconds, outcome.numChannels, outcome.sampleRate, outcome.wallSeconds));
+                        audioSeconds += outcome.audioSeconds();
+                        report ("  done     " + name + "  -> " + pool.getJob (i).outputName + ", " + describe (outcome));
                         break;
-                    case BatchOutcome::State::failed:
+                    case JobOutcome::State::failed:
                         ++failed;
                         report ("  failed   " + name + "  " + outcome.message);
                         break;
-                    case BatchOutcome::State::stopped:
+                    case JobOutcome::State::stopped:
                         ++unfinished;
                         report ("  stopped  " + name + "  interrupted, nothing written");
                         break;
-                    case BatchOutcome::State::waiting:
+                    case JobOutcome::State::waiting:
                         ++unfinished;
                         report ("  skipped  " + name + "  interrupted before it started");
                         break;
                 }
             }
 
-            const auto total = (int) items.size();
+            const auto total = (int) outcomes.size();
             const auto factor = wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0;
             report ("rendered " + juce::String (done) + " of " + juce::String (total) + (total == 1 ? " file" : " files") + " into "
                     + resolve (options.outputFolder).getFullPathName() + " as " + encoding.describe()
@@ -484,12 +509,21 @@ namespace
             return std::nullopt;
         }
 
-        static juce::String describe (double audioSeconds, int numChannels, double sampleRate, double wallSeconds)
+        static juce::String describe (const JobOutcome& outcome)
         {
-            const auto factor = wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0;
+            const auto factor = outcome.wallSeconds > 0.0 ? outcome.audioSeconds() / outcome.wallSeconds : 0.0;
 
-            return clockTenths (audioSeconds) + " of " + channelWord (numChannels) + " at " + juce::String (juce::roundToInt (sampleRate)) + " Hz in " + juce::String (wallSeconds, 2)
-                   + " s (" + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime)";
+            return clockTenths (outcome.audioSeconds()) + " of " + channelWord (outcome.numChannels) + " at " + juce::String (juce::roundToInt (outcome.sampleRate)) + " Hz in "
+                   + juce::String (outcome.wallSeconds, 2) + " s (" + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime)";
+        }
+
+        static juce::String describe (const JobOutcome& outcome, const OutputEncoding& encoding)
+        {
+            const auto factor = outcome.wallSeconds > 0.0 ? outcome.audioSeconds() / outcome.wallSeconds : 0.0;
+
+            return clockTenths (outcome.audioSeconds()) + " of " + channelWord (outcome.numChannels) + " at " + juce::String (juce::roundToInt (outcome.sampleRate)) + " Hz, "
+                   + encoding.describe() + ", in " + juce::String (outcome.wallSeconds, 2) + " s ("
+                   + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime)";
         }
 
         void report (const juce::String& line) const
@@ -511,15 +545,6 @@ namespace
             return extras.isEmpty() ? juce::String() : " (and " + extras.joinIntoString (", ") + ")";
         }
 
-        static juce::String describe (const RenderSummary& summary, const OutputEncoding& encoding)
-        {
-            const auto factor = summary.wallSeconds > 0.0 ? summary.audioSeconds / summary.wallSeconds : 0.0;
-
-            return clockTenths (summary.audioSeconds) + " of " + channelWord (summary.numChannels) + " at " + juce::String (juce::roundToInt (summary.sampleRate)) + " Hz, "
-                   + encoding.describe() + ", in " + juce::String (summary.wallSeconds, 2) + " s ("
-                   + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime)";
-        }
-
         std::optional<Failure> writeDemoLoop (const juce::File& file, const OutputEncoding& encoding, double bpm)
         {
             const auto loop = DemoLoop { demoSampleRate, bpm, demoBars }.synthesise();
@@ -531,129 +556,10 @@ namespace
             if (! writer->writeFromAudioSampleBuffer (loop, 0, loop.getNumSamples()))
                 return Failure { exitFileProblem, "cannot write the demo loop (is the disk full?)" };
 
-            return std::nullopt;
-        }
+            writer.reset();
 
-        std::optional<Failure> render (const RenderJob& job, RenderSummary& summary)
-        {
-            std::unique_ptr<juce::AudioFormatReader> reader;
-
-            if (const auto opened = openAudioInput (formats, job.input, reader); opened.failed())
-                return Failure { exitFileProblem, opened.getErrorMessage() };
-
-            const auto numChannels = (int) reader->numChannels;
-            const auto sampleRate = reader->sampleRate;
-            const auto length = reader->lengthInSamples;
-            std::unique_ptr<juce::AudioFormatWriter> writer;
-
-            if (const auto created = createAudioWriter (job.encoding, job.outputTemp, sampleRate, numChannels, writer); created.failed())
-                return Failure { exitFileProblem, created.getErrorMessage() };
-
-            const bool wantsPlot = job.plotTemp != juce::File();
-            MovementTrace trace;
-
-            if (wantsPlot)
-                trace = traceMovement (processor, numChannels, sampleRate, length, job.host, [this]
-                                       { return interrupted(); });
-
-            EnvelopeRecorder envelopes (trace.windowLength, wantsPlot ? plotEnvelopeColumns : 0);
-            ProgressBar progress (console.writeError, console.errorIsTerminal && ! options.quiet, length, sampleRate);
-
-            RenderCallbacks callbacks;
-            callbacks.progress = [&progress] (juce::int64 done)
-            { progress.update (done); };
-            callbacks.shouldStop = [this]
-            { return interrupted(); };
-
-            if (wantsPlot)
-                callbacks.observe = [&envelopes] (const auto& dry, const auto& wet, juce::int64 start)
-                { envelopes.add (dry, wet, start); };
-
-            const auto started = juce::Time::getMillisecondCounterHiRes();
-            RenderReport rendered;
-            const auto outcome = renderFile (processor, *reader, *writer, job.host, callbacks, rendered);
-            writer.reset(); // completes the file
-            progress.finish();
-
-            if (rendered.stopped || interrupted())
-                return Failure { exitInterrupted, "interrupted: nothing was written" };
-
-            if (outcome.failed())
-                return Failure { exitFileProblem, outcome.getErrorMessage() };
-
-            if (auto failure = verifyOutput (job, length))
-                return failure;
-
-            summary.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-            summary.audioSeconds = (double) length / sampleRate;
-            summary.numChannels = numChannels;
-            summary.sampleRate = sampleRate;
-
-            if (! job.encoding.floatingPoint && rendered.outputPeak > 1.0f)
-                console.writeError ("tavro-render: warning: the output peaks at +" + juce::String (juce::Decibels::gainToDecibels (rendered.outputPeak), 1)
-                                    + " dBFS and is clipped in the " + job.encoding.describe() + " file; --float keeps it whole\n");
-
-            if (wantsPlot)
-                return writePlot (job, trace, envelopes, summary);
-
-            return std::nullopt;
-        }
-
-        /** Reads back the finished file's header: a file that does not open or is short was not
-            written completely. */
-        std::optional<Failure> verifyOutput (const RenderJob& job, juce::int64 expectedLength)
-        {
-            std::unique_ptr<juce::AudioFormatReader> check (formats.createReaderFor (job.outputTemp));
-
-            if (check == nullptr || check->lengthInSamples != expectedLength)
-                return Failure { exitFileProblem, "the output could not be written completely (is the disk full?)" };
-
-            return std::nullopt;
-        }
-
-        std::optional<Failure> writePlot (const RenderJob& job, const MovementTrace& trace, const EnvelopeRecorder& envelopes,
-                                          const RenderSummary& summary)
-        {
-            PlotData data;
-            data.inputPeaks = envelopes.inputPeaks();
-            data.outputPeaks = envelopes.outputPeaks();
-            data.outputLevels = envelopes.outputLevels();
-            data.windowSeconds = (double) trace.windowLength / summary.sampleRate;
-            data.curve = sampleDrivingCurve (processor, 513);
-            data.cycle = trace.cycle;
-
-            for (auto start : trace.cycleStarts)
-                data.cycleStarts.push_back (trace.windowLength > 0 ? (double) start / (double) trace.windowLength : 0.0);
-
-            if (trace.cycleStarts.size() >= 2)
-            {
-                const auto seconds = (double) (trace.cycleStarts[1] - trace.cycleStarts[0]) / summary.sampleRate;
-                data.cycleLength = seconds < 1.0 ? juce::String (juce::roundToInt (seconds * 1000.0)) + " ms" : juce::String (seconds, 2) + " s";
-            }
-            else
-            {
-                data.cycleLength = "LONGER THAN THE FIRST " + juce::String (data.windowSeconds, 1) + " s";
-            }
-
-            const auto value = [this] (const char* id)
-            { return describeValue (*findParameter (processor, id)).toUpperCase(); };
-            const bool custom = processor.rawParams[tavro::customParam]->load() > 0.5f;
-            const auto clock = trace.hostLocked ? juce::String (trace.bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " BPM, HOST LOCKED"
-                                                : juce::String (trace.bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " BPM, FREE RUNNING";
-            const auto rate = value (tavro::ids::rate) + (value (tavro::ids::speed) != "1" ? " X" + value (tavro::ids::speed) : juce::String());
-
-            data.title = source.name + (source.edited ? " (edited)" : "");
-            data.subtitle = (custom ? juce::String ("CUSTOM CURVE") : value (tavro::ids::shape)) + "  /  " + rate + "  /  " + clock;
-            data.settingNames = { "SHAPE", "RATE", "VOLUME", "PAN", "FILTER", "CUTOFF", "MIX", "CLOCK" };
-            data.settingValues = { custom ? juce::String ("CUSTOM") : value (tavro::ids::shape), rate, value (tavro::ids::volume), value (tavro::ids::pan),
-                                   value (tavro::ids::filter), value (tavro::ids::cutoff) + " Hz", value (tavro::ids::mix),
-                                   trace.hostLocked ? juce::String ("HOST LOCKED") : juce::String ("FREE") };
-            data.footer = job.inputName + "  /  " + job.outputName + "  /  " + juce::String (juce::roundToInt (summary.sampleRate)) + " Hz "
-                          + channelWord (summary.numChannels).toUpperCase() + "  /  " + job.encoding.describe().toUpperCase();
-            data.credit = "TAVRO-RENDER " TAVRO_RENDER_VERSION;
-
-            if (const auto written = writePng (drawRenderPlot (data), job.plotTemp); written.failed())
-                return Failure { exitFileProblem, written.getErrorMessage() };
+            if (const auto checked = checkWrittenFile (file, encoding, loop.getNumSamples(), loop.getNumChannels()); checked.failed())
+                return Failure { exitFileProblem, "cannot write the demo loop: " + checked.getErrorMessage() };
 
             return std::nullopt;
         }
@@ -680,7 +586,6 @@ namespace
 
         const CommandLine& options;
         const Console& console;
-        juce::AudioFormatManager formats;
         TavroProcessor processor;
         SettingsSource source;
         StagedOutputs staged; // declared last: on any failure it removes what was written

@@ -39,8 +39,9 @@ struct RenderReport
 /** Runs the processor over everything the reader holds, as a host plays a file from start to
     end: it sets the bus layout to the reader's channel count, prepares the processor for the
     reader's sample rate and the block size, attaches a playing transport, and writes every
-    processed block to the writer. The output has exactly as many samples as the input. The
-    writer is left open: the caller closes it, which completes the file. */
+    processed block to the writer. The output has exactly as many samples as the input: the
+    reader's length, which a FLAC or Ogg stream lowers as it reads if it ends early. The writer
+    is left open: the caller closes it, which completes the file. */
 juce::Result renderFile (TavroProcessor& processor, juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
                          const HostSettings& host, const RenderCallbacks& callbacks, RenderReport& report);
 

@@ -1,9 +1,11 @@
 #include "InterruptWatch.h"
 #include "RenderApp.h"
+#include "RenderJob.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #if JUCE_WINDOWS
@@ -26,6 +28,10 @@ bool standardErrorIsTerminal()
 
 int main (int argc, char* argv[])
 {
+    // A worker process that renders one file for the program that started it (JobPool.h).
+    if (argc == 2 && std::strcmp (argv[1], "--render-worker") == 0)
+        return tavro::render::runJobWorker();
+
     // First, before anything starts a thread: Ctrl-C becomes a question the render asks.
     tavro::render::InterruptWatch interrupts;
     juce::ScopedJuceInitialiser_GUI juce;
