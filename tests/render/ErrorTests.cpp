@@ -1,6 +1,10 @@
 #include "RenderHarness.h"
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace render_test;
@@ -33,6 +37,7 @@ struct RefusalFixture : public ::testing::Test
         const auto run = runRender (arguments, scratch.folder());
 
         EXPECT_EQ (run.exitCode, exitCode);
+        EXPECT_LT (run.seconds, 10.0) << "refused at once";
         EXPECT_NE (run.err.find (message), std::string::npos) << "stderr: " << run.err;
         EXPECT_EQ (run.err.rfind ("tavro-render: ", 0), 0u) << run.err;
         EXPECT_EQ (run.err.find ('\n'), run.err.size() - 1) << "one line: " << run.err;
@@ -64,6 +69,33 @@ TEST_F (RefusalFixture, UnusableInputsAreRefusedWithExitCodeOne)
     expectRefused ({ "--state", "missing.tavro", "in.wav", "out.wav" }, 1, "missing.tavro': no such file");
     expectRefused ({ "--state", "broken.tavro", "in.wav", "out.wav" }, 1, "is not a TAVRO preset file");
     expectRefused ({ "--state", "in.wav", "in.wav", "out.wav" }, 1, "is not a TAVRO preset file");
+}
+
+TEST_F (RefusalFixture, OnlyRegularFilesAreReadOrReplaced)
+{
+    // A FIFO, a device and a socket, as inputs, as a preset and as outputs with --overwrite: each
+    // is refused at once, never waited on nor replaced by a file.
+    ASSERT_EQ (mkfifo (scratch.path ("fifo.wav").c_str(), 0600), 0);
+    ASSERT_EQ (mkfifo (scratch.path ("fifo.tavro").c_str(), 0600), 0);
+    ASSERT_EQ (symlink ("/dev/null", scratch.path ("null.wav").c_str()), 0);
+
+    const auto socketPath = scratch.path ("socket.wav");
+    const auto listening = socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT (socketPath.size(), sizeof (address.sun_path));
+    std::strcpy (address.sun_path, socketPath.c_str());
+    ASSERT_EQ (bind (listening, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+
+    expectRefused ({ "fifo.wav", "out.wav" }, 1, "fifo.wav': it is a FIFO, not a regular file");
+    expectRefused ({ "null.wav", "out.wav" }, 1, "null.wav': it is a device, not a regular file");
+    expectRefused ({ "socket.wav", "out.wav" }, 1, "socket.wav': it is a socket, not a regular file");
+    expectRefused ({ "--state", "fifo.tavro", "in.wav", "out.wav" }, 1, "fifo.tavro': it is a FIFO, not a regular file");
+
+    for (const auto* output : { "fifo.wav", "null.wav", "socket.wav" })
+        expectRefused ({ "--overwrite", "in.wav", output }, 2, std::string (output) + "': it is not a regular file");
+
+    close (listening);
 }
 
 TEST_F (RefusalFixture, InputIsNeverOverwrittenByAnyPath)

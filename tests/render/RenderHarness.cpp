@@ -55,7 +55,7 @@ std::string programPath()
     return path != nullptr ? path : "";
 }
 
-RunningProgram::RunningProgram (const std::vector<std::string>& arguments, const juce::File& folder)
+RunningProgram::RunningProgram (const std::vector<std::string>& arguments, const juce::File& folder, const std::vector<std::string>& wrapper)
     : outFile (juce::File::createTempFile (".out"))
     , errFile (juce::File::createTempFile (".err"))
 {
@@ -81,7 +81,9 @@ RunningProgram::RunningProgram (const std::vector<std::string>& arguments, const
 
     // The program resolves relative paths against its working folder: the shell moves into the
     // test's folder and then becomes the program, keeping the process ID.
-    std::vector<std::string> words { "/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", folder.getFullPathName().toStdString(), program };
+    std::vector<std::string> words { "/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", folder.getFullPathName().toStdString() };
+    words.insert (words.end(), wrapper.begin(), wrapper.end());
+    words.push_back (program);
     words.insert (words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
 

@@ -26,11 +26,12 @@ struct ProgramRun
 std::string programPath();
 
 /** tavro-render started in a folder, its output streams redirected to files (so neither is a
-    terminal) and its standard input empty. */
+    terminal) and its standard input empty. A wrapper, if given, is the start of a command that
+    runs the program (prlimit and its options, for example). */
 class RunningProgram
 {
 public:
-    RunningProgram (const std::vector<std::string>& arguments, const juce::File& folder);
+    RunningProgram (const std::vector<std::string>& arguments, const juce::File& folder, const std::vector<std::string>& wrapper = {});
     ~RunningProgram();
 
     /** Sends the process a signal (SIGINT for Ctrl-C). */

@@ -342,13 +342,14 @@ void JobPool::run (int numJobs, const std::function<bool()>& shouldStop, const s
 
         for (auto& worker : running)
         {
-            const auto time = now();
-            const auto silent = time - worker->lastHeard;
+            const auto elapsed = now() - worker->startedAt;
+            const auto silenceLimit = silenceLimitSeconds (worker->inputBytes);
+            const bool silent = now() - worker->lastHeard > silenceLimit;
 
-            if (silent > silenceLimitSeconds (worker->inputBytes) || time - worker->startedAt > totalLimitSeconds (worker->inputBytes))
+            if (silent || elapsed > totalLimitSeconds (worker->inputBytes))
                 finish (*worker, JobOutcome::State::failed,
-                        "gave up after " + juce::String (juce::roundToInt (time - worker->startedAt)) + " s"
-                            + (silent > silenceLimitSeconds (worker->inputBytes) ? " (no progress for " + juce::String (juce::roundToInt (silent)) + " s)" : juce::String()));
+                        "gave up after " + juce::String (juce::roundToInt (elapsed)) + " s"
+                            + (silent ? " (no progress for " + juce::String (juce::roundToInt (silenceLimit)) + " s)" : juce::String()));
         }
 
         removeFinished();
