@@ -36,7 +36,7 @@ fi
 if [ "${TAVRO_SKIP_SANITIZERS:-0}" != 1 ]; then
   echo "== sanitizer build"
   cmake --preset sanitizers
-  cmake --build --preset sanitizers --parallel "$jobs" --target tavro_tests
+  cmake --build --preset sanitizers --parallel "$jobs" --target tavro_tests tavro_render_unit_tests
   echo "== sanitizer tests"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset sanitizers --parallel "$jobs"

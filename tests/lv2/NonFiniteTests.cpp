@@ -109,14 +109,7 @@ TEST (NonFinite, TransportFieldsThatAreNotNumbersCarryNoInformation)
 {
     // A rolling transport, then a message whose fields are not usable numbers, against the same
     // transport with those fields left out.
-    Position rolling;
-    rolling.frame = 0;
-    rolling.bar = 0;
-    rolling.barBeat = 0.0f;
-    rolling.beatsPerBar = 4.0f;
-    rolling.beatUnit = 4;
-    rolling.beatsPerMinute = 120.0f;
-    rolling.speed = 1.0f;
+    const auto rolling = ardour (0, 0, 0.0f);
 
     for (const auto bad : { notANumber, infinity, -infinity })
     {

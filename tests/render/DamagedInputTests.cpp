@@ -20,13 +20,13 @@ constexpr double timeLimitSeconds = 30.0;
 bool startsWith (const std::string& text, const std::string& start) { return text.rfind (start, 0) == 0; }
 bool contains (const std::string& text, const std::string& part) { return text.find (part) != std::string::npos; }
 
-/** The extension JUCE's reader needs for a reference file, from its first bytes. */
-juce::String extensionFor (const juce::MemoryBlock& bytes)
+/** A message without the first quoted path in it, which holds the file's name: what is left
+    says why. */
+std::string withoutPath (const std::string& message)
 {
-    const auto magic = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), juce::jmin (4, (int) bytes.getSize()));
-    return magic == "FORM" ? ".aiff" : magic == "fLaC" ? ".flac"
-                                   : magic == "OggS"   ? ".ogg"
-                                                       : ".wav";
+    const auto open = message.find ('\'');
+    const auto close = open == std::string::npos ? open : message.find ('\'', open + 1);
+    return close == std::string::npos ? message : message.substr (0, open) + message.substr (close + 1);
 }
 
 /** How one run ended, in the words of the summary table. */
@@ -72,20 +72,17 @@ protected:
         it: the reference read by JUCE's own reader, through the processor. */
     juce::AudioBuffer<float> expectedOutput (const DamagedFile& file, int frames)
     {
-        const auto reference = scratch.file ("reference" + extensionFor (file.reference));
-        EXPECT_TRUE (reference.replaceWithData (file.reference.getData(), file.reference.getSize()));
-        const auto audio = readAudio (reference);
-        reference.deleteFile();
+        double sampleRate = 0.0;
+        const auto audio = test_support::decodeReference (file, sampleRate);
+        const auto held = juce::jmin (frames, audio.getNumSamples());
+        EXPECT_LE (frames, audio.getNumSamples() + file.extraFrames) << "more frames than the intact file holds";
 
-        const auto held = juce::jmin (frames, audio.samples.getNumSamples());
-        EXPECT_LE (frames, audio.samples.getNumSamples() + file.extraFrames) << "more frames than the intact file holds";
-
-        juce::AudioBuffer<float> input (audio.samples.getNumChannels(), held);
+        juce::AudioBuffer<float> input (audio.getNumChannels(), held);
 
         for (int channel = 0; channel < input.getNumChannels(); ++channel)
-            input.copyFrom (channel, 0, audio.samples, channel, 0, held);
+            input.copyFrom (channel, 0, audio, channel, 0, held);
 
-        return processDirectly (input, audio.sampleRate, {}, {});
+        return processDirectly (input, sampleRate, {}, {});
     }
 
     void checkAlone (const DamagedFile& file, const ProgramRun& run)
@@ -118,7 +115,7 @@ protected:
             case DamageOutcome::crashed:
                 EXPECT_EQ (run.exitCode, 1);
                 EXPECT_EQ (lines (run.err).size(), 1u) << run.err;
-                EXPECT_TRUE (contains (run.err, file.message.toStdString())) << run.err;
+                EXPECT_TRUE (contains (withoutPath (run.err.substr (run.err.find (": ", 14) + 2)), file.message.toStdString())) << run.err;
                 EXPECT_TRUE (run.out.empty()) << run.out;
                 break;
             case DamageOutcome::unknown:

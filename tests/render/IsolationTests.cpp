@@ -78,12 +78,8 @@ TEST (RenderIsolation, ADecoderThatCrashesOrHangsFailsItsFileAndTheOthersFinish)
     EXPECT_TRUE (contains (run.err, "tavro-render: 2 of 4 files could not be rendered (see above)")) << run.err;
     EXPECT_LT (run.seconds, 30.0);
 
-    const auto report = lines (run.out);
-    ASSERT_EQ (report.size(), 5u) << run.out;
-    EXPECT_EQ (report[0].rfind ("  failed   crashes.wav  the decoder crashed (signal 11)", 0), 0u) << report[0];
-    EXPECT_EQ (report[1].rfind ("  failed   hangs.wav    gave up after ", 0), 0u) << report[1];
-    EXPECT_EQ (report[2].rfind ("  done     a.wav", 0), 0u) << report[2];
-    EXPECT_EQ (report[3].rfind ("  done     b.flac", 0), 0u) << report[3];
+    expectLinesStartWith (run.out, { "  failed   crashes.wav  the decoder crashed (signal 11)", "  failed   hangs.wav    gave up after ", "  done     a.wav",
+                                     "  done     b.flac", "rendered 2 of 4 files" });
 
     // The finished files, each as a single run writes it, and no temporary of the others.
     EXPECT_EQ (entriesIn (scratch.file ("out")), 2);

@@ -375,4 +375,12 @@ std::vector<std::string> lines (const std::string& text)
 
     return result;
 }
+void expectLinesStartWith (const std::string& text, const std::vector<std::string>& starts)
+{
+    const auto found = lines (text);
+    ASSERT_EQ (found.size(), starts.size()) << text;
+
+    for (size_t i = 0; i < starts.size(); ++i)
+        EXPECT_EQ (found[i].rfind (starts[i], 0), 0u) << found[i];
+}
 } // namespace render_test

@@ -137,4 +137,7 @@ std::string firstLine (const std::string& text);
 
 /** The lines of a text, without their line ends. */
 std::vector<std::string> lines (const std::string& text);
+
+/** Checks that a text has one line for each start given, each beginning with its start. */
+void expectLinesStartWith (const std::string& text, const std::vector<std::string>& starts);
 } // namespace render_test

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace test_support
 {
@@ -25,40 +26,22 @@ namespace
 
     Bytes text (const char* fourCharacters) { return Bytes (fourCharacters, 4); }
 
-    Bytes le16 (int v)
+    /** A number as the given count of bytes, least or most significant first. */
+    Bytes number (juce::uint64 value, size_t size, bool bigEndian)
     {
-        juce::MemoryOutputStream out;
-        out.writeShort ((short) v);
-        return out.getMemoryBlock();
+        Bytes bytes (size, true);
+
+        for (size_t i = 0; i < size; ++i)
+            static_cast<juce::uint8*> (bytes.getData())[i] = (juce::uint8) (value >> (8 * (bigEndian ? size - 1 - i : i)));
+
+        return bytes;
     }
 
-    Bytes le32 (juce::uint32 v)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt ((int) v);
-        return out.getMemoryBlock();
-    }
-
-    Bytes le64 (juce::uint64 v)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt64 ((juce::int64) v);
-        return out.getMemoryBlock();
-    }
-
-    Bytes be16 (int v)
-    {
-        juce::MemoryOutputStream out;
-        out.writeShortBigEndian ((short) v);
-        return out.getMemoryBlock();
-    }
-
-    Bytes be32 (juce::uint32 v)
-    {
-        juce::MemoryOutputStream out;
-        out.writeIntBigEndian ((int) v);
-        return out.getMemoryBlock();
-    }
+    Bytes le16 (int v) { return number ((juce::uint64) v, 2, false); }
+    Bytes le32 (juce::uint32 v) { return number (v, 4, false); }
+    Bytes le64 (juce::uint64 v) { return number (v, 8, false); }
+    Bytes be16 (int v) { return number ((juce::uint64) v, 2, true); }
+    Bytes be32 (juce::uint32 v) { return number (v, 4, true); }
 
     Bytes prefix (const Bytes& bytes, size_t size) { return Bytes (bytes.getData(), juce::jmin (size, bytes.getSize())); }
 
@@ -69,17 +52,7 @@ namespace
 
     juce::uint8* at (Bytes& bytes, size_t offset) { return static_cast<juce::uint8*> (bytes.getData()) + offset; }
 
-    void putBe32 (juce::uint8* p, juce::uint32 v)
-    {
-        for (int i = 0; i < 4; ++i)
-            p[i] = (juce::uint8) (v >> (24 - 8 * i));
-    }
-
-    void putLe32 (juce::uint8* p, juce::uint32 v)
-    {
-        for (int i = 0; i < 4; ++i)
-            p[i] = (juce::uint8) (v >> (8 * i));
-    }
+    void put (juce::uint8* destination, const Bytes& bytes) { std::memcpy (destination, bytes.getData(), bytes.getSize()); }
 
     /** Changes a few bytes in [start, end) at random: a new value, a flipped bit or a byte
         of 0x00 or 0xFF. */
@@ -135,7 +108,7 @@ namespace
             {
                 const auto scale = (double) (1ll << (validBits - 1));
                 auto value = (juce::int64) std::floor (sampleValue (n, c, noise) * scale);
-                value <<= containerBytes * 8 - validBits;
+                value *= (juce::int64) 1 << (containerBytes * 8 - validBits); // left-justified
 
                 if (containerBytes == 1)
                     value += 128; // 8-bit WAV is unsigned
@@ -354,7 +327,7 @@ namespace
     {
         auto* p = at (flac, 21);
         p[0] = (juce::uint8) ((p[0] & 0xf0) | ((total >> 32) & 0x0f));
-        putBe32 (p + 1, (juce::uint32) total);
+        put (p + 1, be32 ((juce::uint32) total));
         return flac;
     }
 
@@ -395,7 +368,7 @@ namespace
                 crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
         }
 
-        putLe32 (page + 22, crc);
+        put (page + 22, le32 (crc));
     }
 
     //==============================================================================
@@ -411,10 +384,14 @@ namespace
             file.bytes = bytes;
             file.outcome = outcome;
             file.message = message;
-            file.reference = reference;
             file.frames = frames;
             file.frameMultiple = frameMultiple;
             file.extraFrames = extraFrames;
+
+            // (JUCE's MemoryBlock copies an empty block with a null memcpy.)
+            if (! reference.isEmpty())
+                file.reference = reference;
+
             files.push_back (std::move (file));
         }
 
@@ -540,12 +517,7 @@ namespace
 
         // Metadata that is hostile but honest about its size: skipped.
         {
-            juce::String nested;
-
-            for (int i = 0; i < 100000; ++i)
-                nested << "<a>";
-
-            const auto ixml = juce::String ("<?xml version=\"1.0\"?><BWFXML>") + nested;
+            const auto ixml = "<?xml version=\"1.0\"?><BWFXML>" + juce::String::repeatedString ("<a>", 100000);
             Bytes ixmlBytes (ixml.toRawUTF8(), ixml.getNumBytesAsUTF8());
             const auto cue = concat ({ le32 (0xffffffffu), Bytes (24, true) });
             juce::MemoryOutputStream list;
@@ -576,30 +548,40 @@ namespace
             withFormat ("bits-" + juce::String (bits) + ".wav", f, "bit");
         }
 
+        using Change = std::function<void (WavFormat&)>;
+        const std::tuple<const char*, Change, const char*> changes[] = {
+            { "float-16-bits.wav", [] (WavFormat& f)
+              { f.tag = 3; },
+              "bit" },
+            { "no-channels.wav", [] (WavFormat& f)
+              { f.channels = 0; },
+              "channels" },
+            { "65535-channels.wav", [] (WavFormat& f)
+              { f.channels = 65535; },
+              "channels" },
+            { "rate-0.wav", [] (WavFormat& f)
+              { f.rate = 0; },
+              "sample rate" },
+            { "block-align-65535.wav", [] (WavFormat& f)
+              { f.blockAlign = 0xffff; },
+              "in frames of 65535 bytes" },
+            { "block-align-3.wav", [] (WavFormat& f)
+              { f.blockAlign = 3; },
+              "in frames of 3 bytes" },
+        };
+
+        for (const auto& [name, change, message] : changes)
         {
             WavFormat f = stereo16;
-            f.tag = 3;
-            withFormat ("float-16-bits.wav", f, "bit");
-            f = stereo16;
-            f.channels = 0;
-            withFormat ("no-channels.wav", f, "channels");
-            f.channels = 65535;
-            withFormat ("65535-channels.wav", f, "channels");
-            f = stereo16;
-            f.rate = 0;
-            withFormat ("rate-0.wav", f, "sample rate");
-            f = stereo16;
-            f.blockAlign = 0xffff;
-            withFormat ("block-align-65535.wav", f, "block");
-            f.blockAlign = 3;
-            withFormat ("block-align-3.wav", f, "block");
+            change (f);
+            withFormat (name, f, message);
+        }
 
-            for (const auto tag : { 2, 0x55, 0x674f, 0x11 })
-            {
-                f = stereo16;
-                f.tag = tag;
-                withFormat ("format-tag-" + juce::String::toHexString (tag) + ".wav", f, "compressed");
-            }
+        for (const auto tag : { 2, 0x55, 0x674f, 0x11 })
+        {
+            WavFormat f = stereo16;
+            f.tag = tag;
+            withFormat ("format-tag-" + juce::String::toHexString (tag) + ".wav", f, "compressed");
         }
 
         // Random damage to the header: whatever comes of it is done properly.
@@ -769,8 +751,7 @@ namespace
         {
             auto bytes = good;
             const auto [offset, length] = pages.back();
-            putLe32 (at (bytes, offset + 6), (juce::uint32) claim);
-            putLe32 (at (bytes, offset + 10), (juce::uint32) (claim >> 32));
+            put (at (bytes, offset + 6), le64 (claim));
             fixOggChecksum (bytes, offset, length);
             corpus.add ("ogg-granule-claims-more", "granule-" + juce::String::toHexString ((juce::int64) claim) + ".ogg", bytes, Outcome::renderedShort,
                         "the file holds", good, -1, 1, 2048);
@@ -817,6 +798,32 @@ std::vector<DamagedFile> makeDamagedCorpus()
     addFlac (corpus);
     addOgg (corpus);
     return std::move (corpus.files);
+}
+
+juce::AudioBuffer<float> decodeReference (const DamagedFile& file, double& sampleRate)
+{
+    const auto magic = juce::String::fromUTF8 (static_cast<const char*> (file.reference.getData()), juce::jmin (4, (int) file.reference.getSize()));
+    std::unique_ptr<juce::AudioFormat> format;
+
+    if (magic == "FORM")
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else if (magic == "fLaC")
+        format = std::make_unique<juce::FlacAudioFormat>();
+    else if (magic == "OggS")
+        format = std::make_unique<juce::OggVorbisAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (new juce::MemoryInputStream (file.reference, false), true));
+    juce::AudioBuffer<float> audio;
+
+    if (reader == nullptr)
+        return audio;
+
+    sampleRate = reader->sampleRate;
+    audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
 }
 
 juce::MemoryBlock makeGoodWav (int frames, int seed)

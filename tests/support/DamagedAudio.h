@@ -41,6 +41,10 @@ struct DamagedFile
     seeds: the same bytes on every run. */
 std::vector<DamagedFile> makeDamagedCorpus();
 
+/** The audio of a file's intact reference, decoded by JUCE's own reader for its format, and its
+    sample rate. */
+juce::AudioBuffer<float> decodeReference (const DamagedFile& file, double& sampleRate);
+
 /** An intact stereo 16-bit WAV of the given length, for batches that mix good and bad files. */
 juce::MemoryBlock makeGoodWav (int frames, int seed);
 } // namespace test_support

@@ -376,7 +376,7 @@ namespace
         out.writeShort (layout.floatingPoint ? 3 : 1);
         out.writeShort ((short) layout.numChannels);
         out.writeInt ((int) layout.sampleRate);
-        out.writeInt ((int) layout.sampleRate * layout.bytesPerFrame());
+        out.writeInt ((int) (juce::uint32) ((juce::int64) layout.sampleRate * layout.bytesPerFrame())); // informative only
         out.writeShort ((short) layout.bytesPerFrame());
         out.writeShort ((short) (8 * layout.bytesPerSample));
         out.write ("data", 4);

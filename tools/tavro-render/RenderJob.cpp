@@ -37,10 +37,6 @@ namespace
 {
     juce::String channelWord (int numChannels) { return numChannels == 1 ? "mono" : "stereo"; }
 
-    /** The most a worker may allocate: far above what any input needs (the readers hold a few
-        blocks), far below what would trouble the machine. */
-    constexpr rlim_t workerMemoryLimit = 256 * 1024 * 1024;
-
     /** The plot of a render: the envelopes recorded while it ran and the trace of one cycle. */
     juce::Result writePlot (const JobSpec& spec, TavroProcessor& processor, const MovementTrace& trace, const EnvelopeRecorder& envelopes,
                             double sampleRate, int numChannels)
@@ -112,7 +108,10 @@ namespace
         std::signal (SIGXFSZ, SIG_IGN);
 
 #if TAVRO_RENDER_LIMITS_MEMORY
-        const rlimit limit { workerMemoryLimit, workerMemoryLimit };
+        // The most a worker may allocate: far above what any input needs (the readers hold a
+        // few blocks), far below what would trouble the machine.
+        constexpr rlim_t most = 256 * 1024 * 1024;
+        const rlimit limit { most, most };
         setrlimit (RLIMIT_DATA, &limit);
 #endif
     }
