@@ -180,8 +180,10 @@ TEST_P (DamagedCorpus, EachFileAloneAndInBatchesWithGoodFiles)
     {
         SCOPED_TRACE (file.name);
         const auto run = runRender ({ "--float", file.name.toStdString(), "out.wav" }, scratch.file ("in"), 3 * timeLimitSeconds);
+        const auto partsBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         checkAlone (file, run);
-        ++table[file.family.toStdString()][describe (run)];
+        const bool asExpected = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() == partsBefore;
+        ++table[file.family.toStdString()][describe (run) + (asExpected ? "" : " (NOT AS EXPECTED)")];
         aloneExitCodes[file.name] = run.exitCode;
 
         if (run.exitCode == 0)
