@@ -37,6 +37,14 @@ namespace
         bool edited = false;
     };
 
+    /** One file to render: where it is, what the user called it, and where its result goes. */
+    struct Item
+    {
+        juce::File input;
+        juce::String name;
+        juce::File output;
+    };
+
     juce::File resolve (const juce::String& path)
     {
         return juce::File::getCurrentWorkingDirectory().getChildFile (path.trim());
@@ -48,7 +56,14 @@ namespace
         return clockTime (seconds) + "." + juce::String ((int) std::floor (std::fmod (seconds, 1.0) * 10.0));
     }
 
-    juce::String channelWord (int numChannels) { return numChannels == 1 ? "mono" : "stereo"; }
+    /** "0:02.0 of stereo at 44100 Hz, 24-bit WAV, in 0.05 s (40x realtime)"; without the
+        encoding when it is said elsewhere. */
+    juce::String describe (const JobOutcome& outcome, const juce::String& encoding = {})
+    {
+        return clockTenths (outcome.audioSeconds()) + " of " + (outcome.numChannels == 1 ? "mono" : "stereo") + " at "
+               + juce::String (juce::roundToInt (outcome.sampleRate)) + " Hz" + (encoding.isNotEmpty() ? ", " + encoding + "," : juce::String()) + " in "
+               + juce::String (outcome.wallSeconds, 2) + " s (" + realtimeText (outcome.audioSeconds(), outcome.wallSeconds) + ")";
+    }
 
     /** Factory preset or preset file first, then the transport's effect on the parameters, then
         the single assignments: the most specific setting wins. */
@@ -94,14 +109,6 @@ namespace
         return std::nullopt;
     }
 
-    std::optional<Failure> checkExtension (const juce::String& path, const char* extension, const char* option, const char* what)
-    {
-        if (path.isNotEmpty() && ! resolve (path).hasFileExtension (extension))
-            return Failure { exitUsage, juce::String (option) + " writes " + what + ": the file name must end in " + extension };
-
-        return std::nullopt;
-    }
-
     class Run
     {
     public:
@@ -111,38 +118,25 @@ namespace
         {
         }
 
-        std::optional<Failure> renderFiles()
+        std::optional<Failure> renderFile()
         {
-            const auto input = resolve (options.input);
-            const auto output = resolve (options.output);
-            OutputEncoding encoding;
+            const auto input = resolve (options.files[0]);
+            const auto output = resolve (options.files[1]);
 
-            if (const auto chosen = chooseOutputEncoding (output, options.bits, options.floatOutput, encoding); chosen.failed())
-                return Failure { exitUsage, chosen.getErrorMessage() };
-
-            if (auto failure = checkExtensions())
+            if (auto failure = chooseEncoding (output))
                 return failure;
 
             juce::Array<juce::File> targets { output };
-            addOptionalTargets (targets);
 
-            if (const auto checked = checkOutputTargets (readFiles (input), targets, options.overwrite); checked.failed())
-                return Failure { exitUsage, checked.getErrorMessage() };
-
-            if (auto failure = applySettings (processor, options, source))
+            if (auto failure = prepare (targets, { input }))
                 return failure;
 
-            const auto job = jobFor (input, input.getFileName(), output, encoding, hostSettings (defaultBpm),
-                                     options.plotFile.isNotEmpty() ? resolve (options.plotFile) : juce::File());
             JobOutcome outcome;
 
-            if (auto failure = renderOne (job, outcome))
+            if (auto failure = renderOne ({ input, input.getFileName(), output }, hostSettings (defaultBpm), options.plotFile.isNotEmpty() ? resolve (options.plotFile) : juce::File(), outcome))
                 return failure;
 
-            if (auto failure = finish())
-                return failure;
-
-            report ("rendered " + job.inputName + " to " + job.outputName + extrasText() + ": " + describe (outcome, encoding));
+            report ("rendered " + input.getFileName() + " to " + output.getFileName() + extrasText() + ": " + describe (outcome, encoding.describe()));
             return std::nullopt;
         }
 
@@ -151,49 +145,35 @@ namespace
         std::optional<Failure> renderBatch()
         {
             const auto folder = resolve (options.outputFolder);
-            const auto extension = options.format.isEmpty() ? juce::String ("wav") : options.format;
-            OutputEncoding encoding;
 
-            if (const auto chosen = chooseOutputEncoding (folder.getChildFile ("output." + extension), options.bits, options.floatOutput, encoding); chosen.failed())
-                return Failure { exitUsage, chosen.getErrorMessage() };
-
-            if (auto failure = checkExtensions())
+            if (auto failure = chooseEncoding (folder.getChildFile ("output." + options.format)))
                 return failure;
 
             if (folder.existsAsFile())
                 return Failure { exitUsage, "--out-dir needs a folder, and '" + folder.getFullPathName() + "' is a file" };
 
-            juce::Array<juce::File> inputs, outputs;
+            std::vector<Item> items;
             std::map<juce::String, int> writers; // output name -> the input that writes it
             juce::Array<juce::File> reads, targets;
 
-            for (int i = 0; i < options.inputs.size(); ++i)
+            for (int i = 0; i < options.files.size(); ++i)
             {
-                const auto input = resolve (options.inputs[i]);
-                const auto name = input.getFileNameWithoutExtension() + "." + extension;
+                const auto input = resolve (options.files[i]);
+                const auto name = input.getFileNameWithoutExtension() + "." + options.format;
 
                 if (const auto [earlier, added] = writers.emplace (name, i); ! added)
-                    return Failure { exitUsage, "'" + options.inputs[earlier->second] + "' and '" + options.inputs[i] + "' would both be written to '"
+                    return Failure { exitUsage, "'" + options.files[earlier->second] + "' and '" + options.files[i] + "' would both be written to '"
                                                     + folder.getChildFile (name).getFullPathName() + "': give each input its own name" };
 
-                inputs.add (input);
-                outputs.add (folder.getChildFile (name));
+                items.push_back ({ input, options.files[i], folder.getChildFile (name) });
                 reads.add (input);
 
                 // A folder that does not exist yet holds no file to protect.
                 if (folder.isDirectory())
-                    targets.add (outputs.getLast());
+                    targets.add (items.back().output);
             }
 
-            if (options.stateFile.isNotEmpty())
-                reads.add (resolve (options.stateFile));
-
-            addOptionalTargets (targets);
-
-            if (const auto checked = checkOutputTargets (reads, targets, options.overwrite); checked.failed())
-                return Failure { exitUsage, checked.getErrorMessage() };
-
-            if (auto failure = applySettings (processor, options, source))
+            if (auto failure = prepare (targets, reads))
                 return failure;
 
             if (! folder.isDirectory() && ! folder.createDirectory())
@@ -202,70 +182,15 @@ namespace
             if (auto failure = finish()) // the preset, if asked for
                 return failure;
 
-            // Each file is staged on its own and moved into place as soon as it is finished.
-            std::vector<JobSpec> jobs;
-            std::vector<std::unique_ptr<StagedOutputs>> stagedFiles;
-
-            for (int i = 0; i < inputs.size(); ++i)
-            {
-                stagedFiles.push_back (std::make_unique<StagedOutputs>());
-                jobs.push_back (jobFor (inputs[i], options.inputs[i], outputs[i], encoding, hostSettings (defaultBpm), {}, stagedFiles.back().get()));
-            }
-
-            JobPool pool (std::move (jobs));
-            std::vector<JobOutcome> outcomes (pool.size());
             const auto numJobs = options.jobs.value_or (availableCores());
-            const bool drawsProgress = console.errorIsTerminal && ! options.quiet;
-            BatchProgressBar progress (console.writeError, drawsProgress, (int) pool.size());
             const auto started = juce::Time::getMillisecondCounterHiRes();
-
-            const auto show = [&]
-            {
-                const auto ended = pool.takeNewlyEnded();
-
-                if (! ended.empty())
-                    progress.clear();
-
-                for (const auto index : ended)
-                {
-                    outcomes[index] = pool.getOutcome (index);
-
-                    if (outcomes[index].state == JobOutcome::State::done)
-                    {
-                        if (const auto committed = stagedFiles[index]->commit(); committed.failed())
-                        {
-                            outcomes[index].state = JobOutcome::State::failed;
-                            outcomes[index].message = committed.getErrorMessage();
-                        }
-                    }
-
-                    stagedFiles[index].reset(); // whatever is not in place now goes
-                    reportEnded (options.inputs[(int) index], outcomes[index], encoding, false);
-                }
-
-                progress.update (pool.jobsEnded(), pool.audioSecondsDone(), pool.audioSecondsExpected());
-            };
-
-            pool.run (
-                numJobs, [this]
-                { return interrupted(); },
-                show);
-            progress.clear();
-            return summarise (pool, outcomes, encoding, numJobs, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+            const auto outcomes = renderJobs (items, hostSettings (defaultBpm), {}, numJobs);
+            return summarise (items, outcomes, numJobs, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
         }
 
         std::optional<Failure> savePresetOnly()
         {
-            if (auto failure = checkExtensions())
-                return failure;
-
-            juce::Array<juce::File> targets;
-            addOptionalTargets (targets);
-
-            if (const auto checked = checkOutputTargets (readFiles ({}), targets, options.overwrite); checked.failed())
-                return Failure { exitUsage, checked.getErrorMessage() };
-
-            if (auto failure = applySettings (processor, options, source))
+            if (auto failure = prepare ({}, {}))
                 return failure;
 
             if (auto failure = finish())
@@ -279,12 +204,18 @@ namespace
         {
             const auto folder = resolve (options.demoFolder);
 
-            if (auto failure = checkExtensions())
-                return failure;
-
             if (folder.existsAsFile())
                 return Failure { exitUsage, "--demo needs a folder, and '" + folder.getFullPathName() + "' is a file" };
 
+            if (auto failure = checkExtensions())
+                return failure;
+
+            const auto dryFile = folder.getChildFile ("tavro-demo-dry.wav");
+            const auto processedFile = folder.getChildFile ("tavro-demo-processed.wav");
+            const auto plotFile = folder.getChildFile ("tavro-demo-plot.png");
+            chooseEncoding (dryFile);
+
+            // Drop Pump unless the settings say otherwise; the folder once the settings hold.
             CommandLine withPreset = options;
 
             if (withPreset.preset.isEmpty() && withPreset.stateFile.isEmpty())
@@ -296,34 +227,23 @@ namespace
             if (! folder.createDirectory())
                 return Failure { exitFileProblem, "cannot create the folder '" + folder.getFullPathName() + "'" };
 
-            const auto dryFile = folder.getChildFile ("tavro-demo-dry.wav");
-            const auto processedFile = folder.getChildFile ("tavro-demo-processed.wav");
-            const auto plotFile = folder.getChildFile ("tavro-demo-plot.png");
             juce::Array<juce::File> targets { dryFile, processedFile, plotFile };
-            addOptionalTargets (targets);
 
-            if (const auto checked = checkOutputTargets (readFiles ({}), targets, options.overwrite); checked.failed())
-                return Failure { exitUsage, checked.getErrorMessage() };
-
-            OutputEncoding encoding;
-            chooseOutputEncoding (dryFile, options.bits, options.floatOutput, encoding);
+            if (auto failure = checkTargets (targets, {}))
+                return failure;
 
             const auto host = hostSettings (demoBpm);
             const auto dryTemp = staged.stage (dryFile);
 
-            if (auto failure = writeDemoLoop (dryTemp, encoding, host.bpm))
+            if (auto failure = writeDemoLoop (dryTemp, host.bpm))
                 return failure;
 
-            const auto job = jobFor (dryTemp, dryFile.getFileName(), processedFile, encoding, host, plotFile);
             JobOutcome outcome;
 
-            if (auto failure = renderOne (job, outcome))
+            if (auto failure = renderOne ({ dryTemp, dryFile.getFileName(), processedFile }, host, plotFile, outcome))
                 return failure;
 
-            if (auto failure = finish())
-                return failure;
-
-            report ("demo: " + source.name + " at " + juce::String (host.bpm) + " BPM, " + describe (outcome, encoding));
+            report ("demo: " + source.name + " at " + juce::String (host.bpm) + " BPM, " + describe (outcome, encoding.describe()));
             report ("  dry loop:   " + dryFile.getFullPathName());
             report ("  processed:  " + processedFile.getFullPathName());
             report ("  plot:       " + plotFile.getFullPathName());
@@ -335,34 +255,51 @@ namespace
         }
 
     private:
+        std::optional<Failure> chooseEncoding (const juce::File& output)
+        {
+            if (const auto chosen = chooseOutputEncoding (output, options.bits, options.floatOutput, encoding); chosen.failed())
+                return Failure { exitUsage, chosen.getErrorMessage() };
+
+            return std::nullopt;
+        }
+
+        /** The files a run writes besides its audio must have their own extensions. */
         std::optional<Failure> checkExtensions() const
         {
-            if (auto failure = checkExtension (options.plotFile, ".png", "--plot", "a PNG picture"))
-                return failure;
+            for (const auto& [path, extension, option, what] : { std::tuple { options.plotFile, ".png", "--plot", "a PNG picture" },
+                                                                 std::tuple { options.presetFile, ".tavro", "--save-preset", "a TAVRO preset" } })
+                if (path.isNotEmpty() && ! resolve (path).hasFileExtension (extension))
+                    return Failure { exitUsage, juce::String (option) + " writes " + what + ": the file name must end in " + extension };
 
-            return checkExtension (options.presetFile, ".tavro", "--save-preset", "a TAVRO preset");
+            return std::nullopt;
         }
 
-        juce::Array<juce::File> readFiles (const juce::File& input) const
+        /** No file the run writes may replace one it reads, or exist without --overwrite. */
+        std::optional<Failure> checkTargets (juce::Array<juce::File> targets, juce::Array<juce::File> reads) const
         {
-            juce::Array<juce::File> files;
-
-            if (input != juce::File())
-                files.add (input);
+            for (const auto& path : { options.plotFile, options.presetFile })
+                if (path.isNotEmpty())
+                    targets.add (resolve (path));
 
             if (options.stateFile.isNotEmpty())
-                files.add (resolve (options.stateFile));
+                reads.add (resolve (options.stateFile));
 
-            return files;
+            if (const auto checked = checkOutputTargets (reads, targets, options.overwrite); checked.failed())
+                return Failure { exitUsage, checked.getErrorMessage() };
+
+            return std::nullopt;
         }
 
-        void addOptionalTargets (juce::Array<juce::File>& targets) const
+        /** Every check of the command line's files, then the settings. */
+        std::optional<Failure> prepare (const juce::Array<juce::File>& targets, const juce::Array<juce::File>& reads)
         {
-            if (options.plotFile.isNotEmpty())
-                targets.add (resolve (options.plotFile));
+            if (auto failure = checkExtensions())
+                return failure;
 
-            if (options.presetFile.isNotEmpty())
-                targets.add (resolve (options.presetFile));
+            if (auto failure = checkTargets (targets, reads))
+                return failure;
+
+            return applySettings (processor, options, source);
         }
 
         HostSettings hostSettings (double defaultTempo) const
@@ -376,63 +313,84 @@ namespace
 
         bool interrupted() const { return console.interrupted && console.interrupted(); }
 
-        /** A job with the run's settings, its outputs staged (in the run's own staging unless
-            another is given). */
-        JobSpec jobFor (const juce::File& input, const juce::String& inputName, const juce::File& output, const OutputEncoding& encoding,
-                        const HostSettings& host, const juce::File& plot, StagedOutputs* stagedElsewhere = nullptr)
+        /** One file, its output (and plot) staged with the run's other files so that they are
+            moved into place together: the outcome, or why there is none. */
+        std::optional<Failure> renderOne (const Item& item, const HostSettings& host, const juce::File& plot, JobOutcome& outcome)
         {
-            auto& staging = stagedElsewhere != nullptr ? *stagedElsewhere : staged;
-            JobSpec job;
-            job.input = input;
-            job.inputName = inputName;
-            job.output = staging.stage (output);
-            job.outputName = output.getFileName();
-            job.plot = plot != juce::File() ? staging.stage (plot) : juce::File();
-            job.encoding = encoding;
-            job.host = host;
-            job.settingsName = source.name + (source.edited ? " (edited)" : "");
-            processor.getStateInformation (job.settings);
-            return job;
-        }
-
-        /** One job with a progress bar for its file: the outcome, or why there is none. */
-        std::optional<Failure> renderOne (const JobSpec& job, JobOutcome& outcome)
-        {
-            JobPool pool ({ job });
-            std::unique_ptr<ProgressBar> progress;
-
-            const auto show = [&]
-            {
-                if (progress == nullptr && pool.framesExpected (0) > 0)
-                    progress = std::make_unique<ProgressBar> (console.writeError, console.errorIsTerminal && ! options.quiet, pool.framesExpected (0), pool.sampleRate (0));
-
-                if (progress != nullptr)
-                    progress->update (pool.framesDone (0));
-            };
-
-            pool.run (
-                1, [this]
-                { return interrupted(); },
-                show);
-
-            if (progress != nullptr)
-                progress->finish();
-
-            outcome = pool.getOutcome (0);
+            outcome = renderJobs ({ item }, host, plot, 1).front();
 
             if (outcome.state == JobOutcome::State::stopped || interrupted())
                 return Failure { exitInterrupted, "interrupted: nothing was written" };
 
-            reportEnded (job.inputName, outcome, job.encoding, true);
-
             if (outcome.state != JobOutcome::State::done)
-                return Failure { exitFileProblem, job.inputName + ": " + outcome.message };
+                return Failure { exitFileProblem, item.name + ": " + outcome.message };
 
-            return std::nullopt;
+            return finish();
+        }
+
+        /** The files rendered by worker processes, numJobs at once, with a progress bar and
+            their warnings as they end. A run of many files moves each into place as soon as it
+            is done; a run of one leaves that to finish(), with the run's other files. */
+        std::vector<JobOutcome> renderJobs (const std::vector<Item>& items, const HostSettings& host, const juce::File& plot, int numJobs)
+        {
+            const bool oneFile = options.outputFolder.isEmpty(); // a single render or the demo
+            std::vector<JobSpec> jobs;
+            std::vector<std::unique_ptr<StagedOutputs>> stagedFiles;
+
+            for (const auto& item : items)
+            {
+                stagedFiles.push_back (oneFile ? nullptr : std::make_unique<StagedOutputs>());
+                auto& staging = oneFile ? staged : *stagedFiles.back();
+                JobSpec job;
+                job.input = item.input;
+                job.inputName = item.name;
+                job.output = staging.stage (item.output);
+                job.outputName = item.output.getFileName();
+                job.plot = plot != juce::File() ? staging.stage (plot) : juce::File();
+                job.encoding = encoding;
+                job.host = host;
+                job.settingsName = source.name + (source.edited ? " (edited)" : "");
+                processor.getStateInformation (job.settings);
+                jobs.push_back (job);
+            }
+
+            JobPool pool (std::move (jobs));
+            std::vector<JobOutcome> outcomes (pool.size());
+            ProgressBar progress (console.writeError, console.errorIsTerminal && ! options.quiet, (int) pool.size(), oneFile);
+
+            const auto show = [&]
+            {
+                for (const auto index : pool.takeNewlyEnded())
+                {
+                    progress.clear();
+                    auto& outcome = outcomes[index] = pool.getOutcome (index);
+
+                    if (outcome.state == JobOutcome::State::done && ! oneFile)
+                    {
+                        if (const auto committed = stagedFiles[index]->commit(); committed.failed())
+                        {
+                            outcome.state = JobOutcome::State::failed;
+                            outcome.message = committed.getErrorMessage();
+                        }
+                    }
+
+                    stagedFiles[index].reset(); // whatever is not in place now goes
+                    reportEnded (items[index].name, outcome, oneFile);
+                }
+
+                progress.update (pool.jobsEnded(), pool.audioSecondsDone(), pool.audioSecondsExpected());
+            };
+
+            pool.run (
+                numJobs, [this]
+                { return interrupted(); },
+                show);
+            progress.clear();
+            return outcomes;
         }
 
         /** Warnings of a file that has just ended, as soon as it ends, and in a batch its error. */
-        void reportEnded (const juce::String& name, const JobOutcome& outcome, const OutputEncoding& encoding, bool oneFile) const
+        void reportEnded (const juce::String& name, const JobOutcome& outcome, bool oneFile) const
         {
             for (const auto& warning : outcome.warnings)
                 console.writeError ("tavro-render: warning: " + warning + "\n");
@@ -441,64 +399,44 @@ namespace
                 console.writeError ("tavro-render: " + name + ": " + outcome.message + "\n");
 
             if (outcome.state == JobOutcome::State::done && ! encoding.floatingPoint && outcome.outputPeak > 1.0f)
-                console.writeError ("tavro-render: warning: " + (oneFile ? juce::String ("the output") : name) + " peaks at +"
-                                    + juce::String (juce::Decibels::gainToDecibels (outcome.outputPeak), 1) + " dBFS and is clipped in the "
-                                    + encoding.describe() + " file; --float keeps it whole\n");
+                console.writeError ("tavro-render: warning: " + name + " peaks at +" + juce::String (juce::Decibels::gainToDecibels (outcome.outputPeak), 1)
+                                    + " dBFS and is clipped in the " + encoding.describe() + " file; --float keeps it whole\n");
         }
 
         /** One line per file in the order given, then the totals; the exit status follows the
             worst outcome. */
-        std::optional<Failure> summarise (const JobPool& pool, const std::vector<JobOutcome>& outcomes, const OutputEncoding& encoding, int numJobs,
-                                          double wallSeconds) const
+        std::optional<Failure> summarise (const std::vector<Item>& items, const std::vector<JobOutcome>& outcomes, int numJobs, double wallSeconds) const
         {
-            int done = 0, failed = 0, unfinished = 0;
+            int done = 0, failed = 0, unfinished = 0, width = 0;
             double audioSeconds = 0.0;
-            const auto width = [&]
-            {
-                int longest = 0;
 
-                for (const auto& name : options.inputs)
-                    longest = juce::jmax (longest, name.length());
-
-                return longest;
-            }();
+            for (const auto& item : items)
+                width = juce::jmax (width, item.name.length());
 
             for (size_t i = 0; i < outcomes.size(); ++i)
             {
                 const auto& outcome = outcomes[i];
-                const auto name = options.inputs[(int) i].paddedRight (' ', width);
+                const auto name = items[i].name.paddedRight (' ', width);
+                using State = JobOutcome::State;
+                done += outcome.state == State::done ? 1 : 0;
+                failed += outcome.state == State::failed ? 1 : 0;
+                unfinished += outcome.state == State::stopped || outcome.state == State::waiting ? 1 : 0;
+                audioSeconds += outcome.state == State::done ? outcome.audioSeconds() : 0.0;
 
-                switch (outcome.state)
-                {
-                    case JobOutcome::State::done:
-                        ++done;
-                        audioSeconds += outcome.audioSeconds();
-                        report ("  done     " + name + "  -> " + pool.getJob (i).outputName + ", " + describe (outcome));
-                        break;
-                    case JobOutcome::State::failed:
-                        ++failed;
-                        report ("  failed   " + name + "  " + outcome.message);
-                        break;
-                    case JobOutcome::State::stopped:
-                        ++unfinished;
-                        report ("  stopped  " + name + "  interrupted, nothing written");
-                        break;
-                    case JobOutcome::State::waiting:
-                        ++unfinished;
-                        report ("  skipped  " + name + "  interrupted before it started");
-                        break;
-                }
+                report (outcome.state == State::done      ? "  done     " + name + "  -> " + items[i].output.getFileName() + ", " + describe (outcome)
+                        : outcome.state == State::failed  ? "  failed   " + name + "  " + outcome.message
+                        : outcome.state == State::stopped ? "  stopped  " + name + "  interrupted, nothing written"
+                                                          : "  skipped  " + name + "  interrupted before it started");
             }
 
             const auto total = (int) outcomes.size();
-            const auto factor = wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0;
+            const auto jobs = juce::jmin (numJobs, total);
             report ("rendered " + juce::String (done) + " of " + juce::String (total) + (total == 1 ? " file" : " files") + " into "
                     + resolve (options.outputFolder).getFullPathName() + " as " + encoding.describe()
                     + (failed > 0 ? ", " + juce::String (failed) + " failed" : juce::String())
-                    + (unfinished > 0 ? ", " + juce::String (unfinished) + " not written" : juce::String()) + ": "
-                    + clockTenths (audioSeconds) + " of audio in " + juce::String (wallSeconds, 2) + " s ("
-                    + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime, "
-                    + juce::String (juce::jmin (numJobs, total)) + (juce::jmin (numJobs, total) == 1 ? " job)" : " jobs)"));
+                    + (unfinished > 0 ? ", " + juce::String (unfinished) + " not written" : juce::String()) + ": " + clockTenths (audioSeconds)
+                    + " of audio in " + juce::String (wallSeconds, 2) + " s (" + realtimeText (audioSeconds, wallSeconds) + ", " + juce::String (jobs)
+                    + (jobs == 1 ? " job)" : " jobs)"));
 
             if (unfinished > 0)
                 return Failure { exitInterrupted, "interrupted: " + juce::String (done) + " of " + juce::String (total) + " files were finished, nothing was written for the others" };
@@ -507,23 +445,6 @@ namespace
                 return Failure { exitFileProblem, juce::String (failed) + " of " + juce::String (total) + " files could not be rendered (see above)" };
 
             return std::nullopt;
-        }
-
-        static juce::String describe (const JobOutcome& outcome)
-        {
-            const auto factor = outcome.wallSeconds > 0.0 ? outcome.audioSeconds() / outcome.wallSeconds : 0.0;
-
-            return clockTenths (outcome.audioSeconds()) + " of " + channelWord (outcome.numChannels) + " at " + juce::String (juce::roundToInt (outcome.sampleRate)) + " Hz in "
-                   + juce::String (outcome.wallSeconds, 2) + " s (" + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime)";
-        }
-
-        static juce::String describe (const JobOutcome& outcome, const OutputEncoding& encoding)
-        {
-            const auto factor = outcome.wallSeconds > 0.0 ? outcome.audioSeconds() / outcome.wallSeconds : 0.0;
-
-            return clockTenths (outcome.audioSeconds()) + " of " + channelWord (outcome.numChannels) + " at " + juce::String (juce::roundToInt (outcome.sampleRate)) + " Hz, "
-                   + encoding.describe() + ", in " + juce::String (outcome.wallSeconds, 2) + " s ("
-                   + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime)";
         }
 
         void report (const juce::String& line) const
@@ -536,16 +457,14 @@ namespace
         {
             juce::StringArray extras;
 
-            if (options.plotFile.isNotEmpty())
-                extras.add (resolve (options.plotFile).getFileName());
-
-            if (options.presetFile.isNotEmpty())
-                extras.add (resolve (options.presetFile).getFileName());
+            for (const auto& path : { options.plotFile, options.presetFile })
+                if (path.isNotEmpty())
+                    extras.add (resolve (path).getFileName());
 
             return extras.isEmpty() ? juce::String() : " (and " + extras.joinIntoString (", ") + ")";
         }
 
-        std::optional<Failure> writeDemoLoop (const juce::File& file, const OutputEncoding& encoding, double bpm)
+        std::optional<Failure> writeDemoLoop (const juce::File& file, double bpm)
         {
             const auto loop = DemoLoop { demoSampleRate, bpm, demoBars }.synthesise();
             std::unique_ptr<juce::AudioFormatWriter> writer;
@@ -553,13 +472,11 @@ namespace
             if (const auto created = createAudioWriter (encoding, file, demoSampleRate, loop.getNumChannels(), writer); created.failed())
                 return Failure { exitFileProblem, created.getErrorMessage() };
 
-            if (! writer->writeFromAudioSampleBuffer (loop, 0, loop.getNumSamples()))
-                return Failure { exitFileProblem, "cannot write the demo loop (is the disk full?)" };
-
+            const bool written = writer->writeFromAudioSampleBuffer (loop, 0, loop.getNumSamples());
             writer.reset();
 
-            if (const auto checked = checkWrittenFile (file, encoding, loop.getNumSamples(), loop.getNumChannels()); checked.failed())
-                return Failure { exitFileProblem, "cannot write the demo loop: " + checked.getErrorMessage() };
+            if (! written || checkWrittenFile (file, encoding, loop.getNumSamples(), loop.getNumChannels()).failed())
+                return Failure { exitFileProblem, "cannot write the demo loop (is the disk full?)" };
 
             return std::nullopt;
         }
@@ -586,6 +503,7 @@ namespace
 
         const CommandLine& options;
         const Console& console;
+        OutputEncoding encoding;
         TavroProcessor processor;
         SettingsSource source;
         StagedOutputs staged; // declared last: on any failure it removes what was written
@@ -605,36 +523,18 @@ int runTavroRender (const juce::StringArray& arguments, const Console& console)
     if (const auto parsed = parseCommandLine (arguments, options); parsed.failed())
         return fail ({ exitUsage, parsed.getErrorMessage() });
 
-    switch (options.task)
+    if (options.task == Task::help || options.task == Task::version || options.task == Task::listPresets || options.task == Task::listParams)
     {
-        case Task::help:
-            console.printLine (helpText().trimEnd());
-            return exitOk;
-
-        case Task::version:
-            console.printLine ("tavro-render " TAVRO_RENDER_VERSION " (Halvorn TAVRO)");
-            return exitOk;
-
-        case Task::listPresets:
-            console.printLine (factoryPresetTable());
-            return exitOk;
-
-        case Task::listParams:
-        {
-            TavroProcessor processor;
-            console.printLine (parameterTable (processor));
-            return exitOk;
-        }
-
-        case Task::render:
-        case Task::batch:
-        case Task::savePreset:
-        case Task::demo:
-            break;
+        TavroProcessor processor;
+        console.printLine (options.task == Task::help          ? helpText().trimEnd()
+                           : options.task == Task::version     ? juce::String ("tavro-render " TAVRO_RENDER_VERSION " (Halvorn TAVRO)")
+                           : options.task == Task::listPresets ? factoryPresetTable()
+                                                               : parameterTable (processor));
+        return exitOk;
     }
 
     Run run (options, console);
-    const auto failure = options.task == Task::render  ? run.renderFiles()
+    const auto failure = options.task == Task::render  ? run.renderFile()
                          : options.task == Task::batch ? run.renderBatch()
                          : options.task == Task::demo  ? run.demo()
                                                        : run.savePresetOnly();

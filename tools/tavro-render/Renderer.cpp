@@ -40,13 +40,6 @@ juce::Result renderFile (TavroProcessor& processor, juce::AudioFormatReader& rea
 
     for (juce::int64 position = 0; position < reader.lengthInSamples;)
     {
-        if (callbacks.shouldStop && callbacks.shouldStop())
-        {
-            report.stopped = true;
-            outcome = juce::Result::fail ("interrupted");
-            break;
-        }
-
         auto length = (int) juce::jmin ((juce::int64) host.blockSize, reader.lengthInSamples - position);
         juce::AudioBuffer<float> block (blockSpace.getArrayOfWritePointers(), numChannels, length);
 

@@ -22,9 +22,6 @@ struct RenderCallbacks
     /** After each block: samples done so far. */
     std::function<void (juce::int64 samplesDone)> progress;
 
-    /** Before each block: true stops the render. */
-    std::function<bool()> shouldStop;
-
     /** After each block: the block as read and as processed, and the position of its first sample. */
     std::function<void (const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& wet, juce::int64 start)> observe;
 };
@@ -33,7 +30,6 @@ struct RenderReport
 {
     juce::int64 samplesWritten = 0;
     float outputPeak = 0.0f; // largest absolute output sample
-    bool stopped = false;    // shouldStop ended it early
 };
 
 /** Runs the processor over everything the reader holds, as a host plays a file from start to
