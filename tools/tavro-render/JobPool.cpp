@@ -11,9 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-#if JUCE_LINUX
 #include <sched.h>
-#endif
 
 extern char** environ;
 
@@ -33,12 +31,10 @@ namespace
 
 int availableCores()
 {
-#if JUCE_LINUX
     cpu_set_t cores;
 
     if (sched_getaffinity (0, sizeof (cores), &cores) == 0)
         return juce::jmax (1, CPU_COUNT (&cores));
-#endif
 
     return juce::jmax (1, (int) std::thread::hardware_concurrency());
 }

@@ -50,6 +50,38 @@ namespace
         layout.frames = available / layout.bytesPerFrame();
     }
 
+    /** The chunks after a file's twelve-byte header, as RIFF (sizes little-endian) and IFF (big-
+        endian) lay them out, each given to visit with its first bytes, until the file ends or
+        visit has found all it needs. The samples' chunk may claim more than the file holds (the
+        walk ends there); any other chunk that does is damage. visit may correct a size. */
+    template <typename Visit>
+    juce::Result walkChunks (juce::InputStream& in, juce::int64 fileSize, bool bigEndian, const char* kind, const char* samplesId, Visit&& visit)
+    {
+        for (juce::int64 position = 12; position + 8 <= fileSize;)
+        {
+            juce::uint8 header[8], start[40] {};
+
+            if (! readAt (in, position, header, 8))
+                break;
+
+            const auto body = position + 8;
+            auto size = (juce::int64) (bigEndian ? be32 (header + 4) : le32 (header + 4));
+
+            if (! is (header, samplesId) && body + size > fileSize)
+                return runsPastTheEnd (kind, header);
+
+            readAt (in, body, start, (int) juce::jmin (size, (juce::int64) sizeof (start), fileSize - body));
+            bool done = false;
+
+            if (const auto visited = visit (header, start, body, size, done); visited.failed() || done)
+                return visited;
+
+            position = body + size + (size & 1);
+        }
+
+        return juce::Result::ok();
+    }
+
     //==============================================================================
     // The extensible format's sub-format GUIDs end with these 14 bytes.
     constexpr juce::uint8 guidTail[] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
@@ -111,58 +143,37 @@ namespace
         juce::uint64 rf64DataSize = 0;
         juce::int64 claimedBytes = 0;
 
-        for (juce::int64 position = 12; ! (haveFormat && haveData) && position + 8 <= fileSize;)
-        {
-            juce::uint8 header[8];
-
-            if (! readAt (in, position, header, 8))
-                break;
-
-            auto size = (juce::int64) le32 (header + 4);
-            const auto body = position + 8;
-
-            if (is (header, "data"))
+        const auto walked = walkChunks (in, fileSize, false, "WAV", "data", [&] (const juce::uint8* id, const juce::uint8* start, juce::int64 body, juce::int64& size, bool& done)
+                                        {
+            if (is (id, "data"))
             {
                 if (rf64 && size == 0xffffffff)
                     size = (juce::int64) juce::jmin (rf64DataSize, (juce::uint64) std::numeric_limits<juce::int64>::max() / 2);
 
-                // The samples may run past the end of a file cut short: the walk ends there.
                 haveData = true;
                 layout.dataStart = body;
                 claimedBytes = size;
-                position = body + size + (size & 1);
-                continue;
             }
-
-            if (body + size > fileSize)
-                return runsPastTheEnd ("WAV", header);
-
-            if (is (header, "fmt ") || (rf64 && is (header, "ds64")))
+            else if (rf64 && is (id, "ds64"))
             {
-                juce::uint8 chunkBytes[40] {};
+                if (size < 24)
+                    return juce::Result::fail ("a damaged RF64 file: its 'ds64' chunk is too short");
 
-                if (! readAt (in, body, chunkBytes, (int) juce::jmin (size, (juce::int64) sizeof (chunkBytes))))
-                    return runsPastTheEnd ("WAV", header);
-
-                if (is (header, "ds64"))
-                {
-                    if (size < 24)
-                        return juce::Result::fail ("a damaged RF64 file: its 'ds64' chunk is too short");
-
-                    rf64DataSize = le64 (chunkBytes + 8);
-                }
-                else if (const auto read = readWavFormat (chunkBytes, size, layout); read.failed())
-                {
+                rf64DataSize = le64 (start + 8);
+            }
+            else if (is (id, "fmt "))
+            {
+                if (const auto read = readWavFormat (start, size, layout); read.failed())
                     return read;
-                }
-                else
-                {
-                    haveFormat = true;
-                }
+
+                haveFormat = true;
             }
 
-            position = body + size + (size & 1);
-        }
+            done = haveFormat && haveData;
+            return juce::Result::ok(); });
+
+        if (walked.failed())
+            return walked;
 
         if (! haveFormat)
             return juce::Result::fail ("a damaged WAV file: no 'fmt ' chunk before its samples");
@@ -230,49 +241,28 @@ namespace
         bool haveCommon = false, haveData = false;
         juce::int64 claimedBytes = 0;
 
-        for (juce::int64 position = 12; ! (haveCommon && haveData) && position + 8 <= fileSize;)
-        {
-            juce::uint8 header[8];
-
-            if (! readAt (in, position, header, 8))
-                break;
-
-            const auto size = (juce::int64) be32 (header + 4);
-            const auto body = position + 8;
-
-            if (is (header, "SSND"))
+        const auto walked = walkChunks (in, fileSize, true, "AIFF", "SSND", [&] (const juce::uint8* id, const juce::uint8* start, juce::int64 body, juce::int64& size, bool& done)
+                                        {
+            if (is (id, "SSND"))
             {
-                juce::uint8 offset[4];
+                // The samples start after an offset and a block size, and the offset's bytes.
                 haveData = true;
-
-                if (size >= 8 && readAt (in, body, offset, 4))
-                {
-                    layout.dataStart = body + 8 + (juce::int64) be32 (offset);
-                    claimedBytes = size - 8 - (juce::int64) be32 (offset);
-                }
-
-                position = body + size + (size & 1);
-                continue;
+                layout.dataStart = body + 8 + (juce::int64) be32 (start);
+                claimedBytes = size - 8 - (juce::int64) be32 (start);
             }
-
-            if (body + size > fileSize)
-                return runsPastTheEnd ("AIFF", header);
-
-            if (is (header, "COMM"))
+            else if (is (id, "COMM"))
             {
-                juce::uint8 comm[22] {};
-
-                if (! readAt (in, body, comm, (int) juce::jmin (size, (juce::int64) sizeof (comm))))
-                    return runsPastTheEnd ("AIFF", header);
-
-                if (const auto read = readAiffCommon (comm, size, aifc, layout); read.failed())
+                if (const auto read = readAiffCommon (start, size, aifc, layout); read.failed())
                     return read;
 
                 haveCommon = true;
             }
 
-            position = body + size + (size & 1);
-        }
+            done = haveCommon && haveData;
+            return juce::Result::ok(); });
+
+        if (walked.failed())
+            return walked;
 
         if (! haveCommon)
             return juce::Result::fail ("a damaged AIFF file: no 'COMM' chunk before its samples");

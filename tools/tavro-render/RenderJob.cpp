@@ -14,9 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#if JUCE_LINUX
 #include <sys/prctl.h>
-#endif
 
 // The sanitizers reserve terabytes of shadow memory: only other builds hold a worker's memory.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -100,10 +98,8 @@ namespace
 
     void limitWorker()
     {
-#if JUCE_LINUX
         // Ended with the process that waits for it, whatever ends that one.
         prctl (PR_SET_PDEATHSIG, SIGKILL);
-#endif
         // A write past a file-size limit fails (and is reported) instead of ending the worker.
         std::signal (SIGXFSZ, SIG_IGN);
 

@@ -4,27 +4,9 @@
 
 #include <juce_events/juce_events.h>
 
-#include <cstdio>
 #include <cstring>
 #include <iostream>
-
-#if JUCE_WINDOWS
-#include <io.h>
-#else
 #include <unistd.h>
-#endif
-
-namespace
-{
-bool standardErrorIsTerminal()
-{
-#if JUCE_WINDOWS
-    return _isatty (_fileno (stderr)) != 0;
-#else
-    return isatty (fileno (stderr)) != 0;
-#endif
-}
-} // namespace
 
 int main (int argc, char* argv[])
 {
@@ -46,7 +28,7 @@ int main (int argc, char* argv[])
     { std::cout << line << std::endl; };
     console.writeError = [] (const juce::String& text)
     { std::cerr << text << std::flush; };
-    console.errorIsTerminal = standardErrorIsTerminal();
+    console.errorIsTerminal = isatty (STDERR_FILENO) != 0;
     console.interrupted = [&interrupts]
     { return interrupts.interrupted(); };
 
