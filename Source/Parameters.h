@@ -2,9 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/CycleTiming.h"
 #include "engine/Defaults.h"
 #include "engine/Shapes.h"
-#include "engine/TempoClock.h"
 
 #include <array>
 #include <iterator>

@@ -2,6 +2,8 @@
 
 #include "curves/FactoryPresets.h"
 #include "editor/TavroEditor.h"
+#include "state/PresetFiles.h"
+#include "state/SessionState.h"
 
 namespace
 {
@@ -139,6 +141,108 @@ bool TavroProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
     return input == output
            && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
+}
+
+//==============================================================================
+tavro::DrivingCurve TavroProcessor::drivingCurve() const noexcept
+{
+    tavro::BlockSettings settings;
+    settings.shape = rawValue (tavro::shapeParam);
+    settings.custom = rawValue (tavro::customParam);
+    settings.curve = getCurve();
+    return tavro::drivingCurve (settings);
+}
+
+//==============================================================================
+void TavroProcessor::setValue (const juce::String& parameterId, float plainValue)
+{
+    if (auto* parameter = apvts.getParameter (parameterId))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        parameter->endChangeGesture();
+    }
+}
+
+void TavroProcessor::makeEdits (const tavro::ParameterEdits& edits)
+{
+    for (const auto& edit : edits)
+        setValue (edit.id, edit.plainValue);
+}
+
+tavro::Curve TavroProcessor::getCurve() const
+{
+    tavro::Curve curve {};
+
+    for (size_t i = 0; i < curve.size(); ++i)
+        curve[i] = pointParams[i]->load();
+
+    return curve;
+}
+
+void TavroProcessor::setCurve (const tavro::Curve& curve) { makeEdits (tavro::curveEdits (curve)); }
+void TavroProcessor::selectShape (int shapeIndex) { makeEdits (tavro::shapeSelection (shapeIndex)); }
+
+void TavroProcessor::beginCurveEdit()
+{
+    // The seed's edits are short gestures of their own, before the stroke's long ones open.
+    makeEdits (tavro::strokeSeed (drivingCurve()));
+
+    for (int i = 0; i < tavro::numCurvePoints; ++i)
+        apvts.getParameter (tavro::pointId (i))->beginChangeGesture();
+}
+
+void TavroProcessor::editCurveSpan (int firstIndex, float firstValue, int secondIndex, float secondValue)
+{
+    // Inside the stroke's open gestures.
+    for (const auto& edit : tavro::curveSpan (firstIndex, firstValue, secondIndex, secondValue))
+    {
+        auto* point = apvts.getParameter (edit.id);
+        point->setValueNotifyingHost (point->convertTo0to1 (edit.plainValue));
+    }
+}
+
+void TavroProcessor::endCurveEdit()
+{
+    for (int i = 0; i < tavro::numCurvePoints; ++i)
+        apvts.getParameter (tavro::pointId (i))->endChangeGesture();
+}
+
+void TavroProcessor::applyPreset (int presetIndex) { makeEdits (tavro::presetEdits (presetIndex)); }
+
+//==============================================================================
+void TavroProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    tavro::writeStateBlob (apvts.copyState(), destData);
+}
+
+void TavroProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    restoreState (data, sizeInBytes);
+}
+
+bool TavroProcessor::restoreState (const void* data, int sizeInBytes)
+{
+    const auto tree = tavro::readStateBlob (data, sizeInBytes, tavro::stateRulesOf (apvts));
+
+    if (! tree.has_value())
+        return false;
+
+    apvts.replaceState (*tree);
+    return true;
+}
+
+bool TavroProcessor::savePresetFile (const juce::File& file)
+{
+    juce::MemoryBlock blob;
+    getStateInformation (blob);
+    return tavro::writePresetFile (file, blob);
+}
+
+bool TavroProcessor::loadPresetFile (const juce::File& file)
+{
+    const auto blob = tavro::readPresetFile (file);
+    return blob.has_value() && restoreState (blob->getData(), (int) blob->getSize());
 }
 
 //==============================================================================

@@ -3,13 +3,17 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Parameters.h"
+#include "curves/CurveEditing.h"
+#include "engine/DrivingCurve.h"
 #include "engine/ModulationEngine.h"
 
 #include <array>
 #include <atomic>
 
 /** The effect as hosts and the standalone application see it: the parameter set, the
-    host-facing answers, and the real-time engine that processBlock drives. */
+    host-facing answers, and the real-time engine that processBlock drives. Curve editing, the
+    factory presets, the state blob and preset files are plain functions (curves/, state/) whose
+    results the processor writes into its parameters. */
 class TavroProcessor : public juce::AudioProcessor
 {
 public:
@@ -62,6 +66,21 @@ public:
     bool loadPresetFile (const juce::File& file);
 
     //==============================================================================
+    // What the editor, the renderer and the tests read, lock-free from any thread.
+
+    /** The live value of a main parameter, in the units of the parameter table. */
+    float rawValue (tavro::MainParameter which) const noexcept { return rawParams[(size_t) which]->load(); }
+
+    /** What drives the movement now: the custom switch, the shape and the drawn points. */
+    tavro::DrivingCurve drivingCurve() const noexcept;
+
+    /** The audio path's state, as the last block or prepareToPlay left it. */
+    const tavro::ModulationEngine& getEngine() const noexcept { return engine; }
+
+    /** Holds the engine to a set of kernels (tests and benchmarks); between blocks only. */
+    void useKernels (const tavro::vmath::Kernels& kernels) noexcept { engine.kernels = &kernels; }
+
+    //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
 
     // Published by the audio thread at the end of every block, for the editor.
@@ -69,15 +88,16 @@ public:
     std::atomic<float> uiBpm { tavro::defaults::tempo };
     std::atomic<bool> uiHostLocked { false };
 
+private:
+    bool presetsArePrograms() const;
+    void makeEdits (const tavro::ParameterEdits& edits);
+
     // Tempo clock, smoothers and filter states: written only by prepareToPlay and the audio thread.
     tavro::ModulationEngine engine;
 
     // Live values of the parameters, looked up once by the constructor.
     std::array<std::atomic<float>*, tavro::numMainParameters> rawParams {};
     std::array<std::atomic<float>*, tavro::numCurvePoints> pointParams {};
-
-private:
-    bool presetsArePrograms() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavroProcessor)
 };

@@ -222,11 +222,31 @@ void placePointerOutside (const juce::Component& window)
     juce::ignoreUnused (juce::Desktop::getMousePosition()); // a round trip: sends the move to the server
 }
 
+/** Repaints a whole window 30 times a second, as the editor once did at every tick of its timer
+    instead of only what changed: the cost to compare with. */
+class WholeWindowRepaints : private juce::Timer
+{
+public:
+    explicit WholeWindowRepaints (juce::Component& c)
+        : window (c)
+    {
+        startTimerHz (30);
+    }
+
+    ~WholeWindowRepaints() override { stopTimer(); }
+
+private:
+    void timerCallback() override { window.repaint(); }
+
+    juce::Component& window;
+};
+
 /** The window open on screen for a second per iteration: the message thread's CPU time, which
     runs the timer, the painting and the copy to the screen. Arguments: what moves (0 nothing, 1
     the play line, 2 the play line and a knob automated), the content scale the host applies (1
-    or 2, as JUCE's plug-in wrappers do, by a transform), and whether every tick repaints the
-    whole window as the editor once did (1) or only what changed (0). The counter core_percent
+    or 2, as JUCE's plug-in wrappers do, by a transform), and whether the whole window is
+    repainted 30 times a second besides (1: WholeWindowRepaints) or only what the editor's ticks
+    find changed (0). The counter core_percent
     is the CPU time in percent of one core; the iteration time is the CPU time of one second.
     Needs an X display: tests/editor/run-on-private-display.sh gives it a private one. */
 void openWindow (benchmark::State& state)
@@ -241,7 +261,6 @@ void openWindow (benchmark::State& state)
     TavroProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     std::unique_ptr<TavroEditor> editor { static_cast<TavroEditor*> (processor.createEditor()) };
-    editor->setRepaintsWholeWindowEachTick (state.range (2) != 0);
     editor->setScaleFactor ((float) scale);
 
     juce::Component window;
@@ -256,7 +275,12 @@ void openWindow (benchmark::State& state)
     if (activity > 0)
         audio = std::make_unique<AudioThread> (processor, activity == 2);
 
+    std::unique_ptr<WholeWindowRepaints> wholeWindow;
+    if (state.range (2) != 0)
+        wholeWindow = std::make_unique<WholeWindowRepaints> (*editor);
+
     measureMessageThread (state);
+    wholeWindow.reset();
     audio.reset();
     window.removeFromDesktop();
 }

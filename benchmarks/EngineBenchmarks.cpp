@@ -8,13 +8,14 @@
 // The product and the transcription are timed block by block, alternately. Columns: Time is the
 // product's time per block; ns_per_frame and x_realtime are the product's, literal_ns_per_frame
 // the transcription's, speedup the ratio of the two, and max_difference the largest difference of
-// an output sample found by the check. The label names the array forms of the vector maths that
-// the engine ran: its own choice (AVX2 on processors that have it), or SSE2 in the engine-sse2/
+// an output sample found by the check. The label names the kernels (Source/engine/VectorMath.h)
+// that the engine ran: its own choice (AVX2 on processors that have it), or SSE2 in the engine-sse2/
 // cases, which run the same cases with the engine held to SSE2, for the comparison of the two
 // in one run.
 #include "Plugin.h"
-#include "engine/ArrayKernels.h"
+#include "engine/Kernels.h"
 #include "engine/LiteralChain.h"
+#include "support/Processor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +40,7 @@ struct Case
     int curveSource; // 0..5: the shapes, 6: the custom curve
     bool sweeping;   // filter depth 1 around 8 kHz; else depth 0 at a fixed 2 kHz
     int channels;
-    bool sse2 = false; // the engine held to the SSE2 array forms
+    bool sse2 = false; // the engine held to the SSE2 kernels
 
     std::string name() const
     {
@@ -49,33 +50,17 @@ struct Case
     }
 };
 
-/** The host's transport: playing at 120 BPM, moving on with every block. */
-struct PlayingHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (120.0);
-        info.setPpqPosition (ppq);
-        return info;
-    }
-
-    void advance() { ppq += blockSize * 120.0 / (60.0 * sampleRate); }
-
-    double ppq = 0.5;
-};
-
 /** A processor set up for a case, and the same settings as the transcription sees them. */
 struct Setup
 {
     explicit Setup (const Case& c)
     {
+        head.ppq = 0.5; // the host's transport: playing at 120 BPM, moving on with every block
         processor.setPlayHead (&head);
         processor.setPlayConfigDetails (c.channels, c.channels, sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
         if (c.sse2)
-            processor.engine.arrayMaths = &tavro::vmath::sse2Kernels;
+            processor.useKernels (tavro::vmath::sse2Kernels);
 
         set ("shape", (float) (c.curveSource % 6));
         set ("custom", c.curveSource == 6 ? 1.0f : 0.0f);
@@ -83,23 +68,8 @@ struct Setup
         set ("cutoff", c.sweeping ? 8000.0f : 2000.0f);
         set ("pan", 0.5f);
         for (int i = 0; i <= 32; ++i) // a drawn curve: the sine, with a notch
-            set (("point" + juce::String (i).paddedLeft ('0', 2)).toRawUTF8(), i == 20 ? 0.1f : 0.5f - 0.5f * std::cos ((float) i * 0.19634954f));
-
-        const auto raw = [this] (const juce::String& id)
-        { return processor.apvts.getRawParameterValue (id)->load(); };
-        settings.shape = raw ("shape");
-        settings.rate = raw ("rate");
-        settings.volume = raw ("volume");
-        settings.pan = raw ("pan");
-        settings.filter = raw ("filter");
-        settings.cutoff = raw ("cutoff");
-        settings.mix = raw ("mix");
-        settings.host = raw ("host");
-        settings.tempo = raw ("tempo");
-        settings.speed = raw ("speed");
-        settings.custom = raw ("custom");
-        for (int i = 0; i <= 32; ++i)
-            settings.curve[(size_t) i] = raw ("point" + juce::String (i).paddedLeft ('0', 2));
+            set (test_support::pointId (i), i == 20 ? 0.1f : 0.5f - 0.5f * std::cos ((float) i * 0.19634954f));
+        settings = test_support::blockSettingsOf (processor);
 
         std::mt19937 rng (7);
         std::normal_distribution<float> noise (0.0f, 0.3f);
@@ -110,22 +80,11 @@ struct Setup
         work.setSize (c.channels, blockSize);
     }
 
-    void set (const char* id, float value)
-    {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+    void set (const juce::String& id, float value) { test_support::setPlain (processor, id, value); }
 
-    tavro::HostPosition position() const
-    {
-        tavro::HostPosition p;
-        p.hasPosition = true;
-        p.playing = true;
-        p.bpm = 120.0;
-        p.ppq = head.ppq;
-        p.sampleRate = sampleRate;
-        return p;
-    }
+    tavro::HostPosition position() const { return test_support::hostPositionOf (head, sampleRate); }
+
+    void advance() { head.advance (blockSize, sampleRate); }
 
     void loadBlock (int index)
     {
@@ -134,7 +93,7 @@ struct Setup
     }
 
     TavroProcessor processor;
-    PlayingHead head;
+    test_support::FakePlayHead head;
     tavro::BlockSettings settings;
     juce::AudioBuffer<float> input, work;
     juce::MidiBuffer midi;
@@ -159,7 +118,7 @@ float largestDifference (const Case& c)
 
         product.processor.processBlock (product.work, product.midi);
         transcription.processBlock (product.settings, position, reference.getArrayOfWritePointers(), c.channels, blockSize);
-        product.head.advance();
+        product.advance();
 
         for (int ch = 0; ch < c.channels; ++ch)
             for (int i = 0; i < blockSize; ++i)
@@ -210,8 +169,8 @@ void chainBenchmark (benchmark::State& state, Case c)
         benchmark::ClobberMemory();
         const auto t2 = Clock::now();
 
-        product.head.advance();
-        reference.head.advance();
+        product.advance();
+        reference.advance();
 
         const auto productBlock = std::chrono::duration<double> (t1 - t0).count();
         productSeconds += productBlock;
@@ -228,14 +187,14 @@ void chainBenchmark (benchmark::State& state, Case c)
     state.counters["max_difference"] = difference;
     state.counters["x_realtime"] = benchmark::Counter (1.0e9 / (productNs * sampleRate), benchmark::Counter::kDefaults, benchmark::Counter::kIs1000);
     state.SetItemsProcessed ((std::int64_t) frames);
-    state.SetLabel (product.processor.engine.arrayMaths->name);
+    state.SetLabel (product.processor.getEngine().kernels->name);
 }
 
-/** One array form on a chunk of 64 values from the range the engine gives it (exp: [-7, 0], cos:
+/** One kernel on a chunk of 64 values from the range the engine gives it (exp: [-7, 0], cos:
     [0, 2 pi], exp2: [-7, 0]); time per value. */
 template <typename T>
-void kernelBenchmark (benchmark::State& state, const tavro::vmath::ArrayKernels* kernels,
-                      void (*tavro::vmath::ArrayKernels::*form) (const T*, T*, int) noexcept, double low, double high)
+void kernelBenchmark (benchmark::State& state, const tavro::vmath::Kernels* kernels,
+                      void (*tavro::vmath::Kernels::*form) (const T*, T*, int) noexcept, double low, double high)
 {
     constexpr int n = 64;
     T in[n], out[n];
@@ -254,20 +213,20 @@ void kernelBenchmark (benchmark::State& state, const tavro::vmath::ArrayKernels*
 
 [[maybe_unused]] const bool registered = []
 {
-    using tavro::vmath::ArrayKernels;
-    std::vector<const ArrayKernels*> kernels { &tavro::vmath::sse2Kernels };
+    using tavro::vmath::Kernels;
+    std::vector<const Kernels*> kernels { &tavro::vmath::sse2Kernels };
     if (tavro::vmath::hasAvx2())
         kernels.push_back (&tavro::vmath::avx2Kernels);
     for (const auto* k : kernels)
     {
         const auto name = [k] (const char* function)
         { return std::string ("vmath/") + function + "/" + k->name; };
-        benchmark::RegisterBenchmark (name ("exp").c_str(), kernelBenchmark<double>, k, &ArrayKernels::exp, -7.0, 0.0);
-        benchmark::RegisterBenchmark (name ("cos").c_str(), kernelBenchmark<double>, k, &ArrayKernels::cos, 0.0, 6.283185307179586);
-        benchmark::RegisterBenchmark (name ("exp2").c_str(), kernelBenchmark<float>, k, &ArrayKernels::exp2, -7.0, 0.0);
+        benchmark::RegisterBenchmark (name ("exp").c_str(), kernelBenchmark<double>, k, &Kernels::exp, -7.0, 0.0);
+        benchmark::RegisterBenchmark (name ("cos").c_str(), kernelBenchmark<double>, k, &Kernels::cos, 0.0, 6.283185307179586);
+        benchmark::RegisterBenchmark (name ("exp2").c_str(), kernelBenchmark<float>, k, &Kernels::exp2, -7.0, 0.0);
     }
 
-    // Each case with the engine's own array forms, then held to SSE2, one after the other so
+    // Each case with the engine's own kernels, then held to SSE2, one after the other so
     // that both see the same moments of a shared machine.
     for (const auto sweeping : { true, false })
         for (const int channels : { 2, 1 })

@@ -9,6 +9,8 @@ jobs=${TAVRO_JOBS:-$(nproc)}
 bash scripts/setup-debian.sh
 cmake --preset release
 cmake --build --preset release --parallel "$jobs"
+# The benchmarks too (the test command leaves them out: it runs none of them).
+cmake --build --preset release --parallel "$jobs" --target tavro_benchmarks
 
 artefacts="$PWD/build/release/Tavro_artefacts/Release"
 bundle="$artefacts/VST3/Halvorn TAVRO.vst3"
@@ -45,6 +47,7 @@ Halvorn TAVRO is built.
   standalone:    "$standalone"
                  start it from a desktop session; pick your audio device under Options.
   renderer:      $renderer  (the effect on audio files: --help)
+  benchmarks:    $PWD/build/release/benchmarks/tavro_benchmarks
   demo:          $demo/tavro-demo-dry.wav  (the dry loop)
                  $demo/tavro-demo-processed.wav  (through Drop Pump)
                  $demo/tavro-demo-plot.png  (what the effect did)

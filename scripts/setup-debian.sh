@@ -65,3 +65,16 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   echo "setup: generating the de_DE.UTF-8 locale"
   "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
+
+# The compile cache (ccache, ~/.cache/ccache) holds every configuration that the test command
+# builds, so that a new clone on this machine compiles next to nothing; its default 5 GB is too
+# small for that. It is only ever made larger here (0 means no limit).
+cache_gb=20
+current=$(ccache --get-config max_size 2>/dev/null || echo 5G)
+if awk -v size="$current" -v want="$cache_gb" 'BEGIN {
+     n = size + 0; unit = substr(size, length(size))
+     gb = unit == "T" ? n * 1024 : unit == "G" ? n : unit == "M" ? n / 1024 : unit == "K" ? n / 1048576 : n / 1073741824
+     exit !(n > 0 && gb < want) }'; then
+  ccache --max-size "${cache_gb}G" >/dev/null
+  echo "setup: compile cache limit raised from $current to ${cache_gb} GB"
+fi

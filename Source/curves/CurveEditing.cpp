@@ -1,72 +1,42 @@
-#include "Plugin.h"
+#include "curves/CurveEditing.h"
+
+#include "Parameters.h"
 
 #include <algorithm>
 
-namespace
+namespace tavro
 {
-/** The parameter object of curve point i; all 33 always exist. */
-juce::RangedAudioParameter& pointParameter (juce::AudioProcessorValueTreeState& apvts, int index)
+ParameterEdits curveEdits (const Curve& curve)
 {
-    auto* parameter = apvts.getParameter (tavro::pointId (index));
-    jassert (parameter != nullptr);
-    return *parameter;
-}
-} // namespace
+    ParameterEdits edits;
 
-void TavroProcessor::setValue (const juce::String& parameterId, float plainValue)
-{
-    if (auto* parameter = apvts.getParameter (parameterId))
-    {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-        parameter->endChangeGesture();
-    }
+    for (int i = 0; i < numCurvePoints; ++i)
+        edits.push_back ({ pointId (i), curve[(size_t) i] });
+
+    return edits;
 }
 
-tavro::Curve TavroProcessor::getCurve() const
+ParameterEdits shapeSelection (int shapeIndex)
 {
-    tavro::Curve curve {};
+    if (shapeIndex < 0 || shapeIndex >= numShapes)
+        return {};
 
-    for (size_t i = 0; i < curve.size(); ++i)
-        curve[i] = pointParams[i]->load();
-
-    return curve;
+    return { { ids::shape, (float) shapeIndex }, { ids::custom, 0.0f } };
 }
 
-void TavroProcessor::setCurve (const tavro::Curve& curve)
+ParameterEdits strokeSeed (const DrivingCurve& driving)
 {
-    for (int i = 0; i < tavro::numCurvePoints; ++i)
-        setValue (tavro::pointId (i), curve[(size_t) i]);
+    if (driving.custom)
+        return {};
+
+    auto edits = curveEdits (driving.asPoints());
+    edits.push_back ({ ids::custom, 1.0f });
+    return edits;
 }
 
-void TavroProcessor::selectShape (int shapeIndex)
+ParameterEdits curveSpan (int firstIndex, float firstValue, int secondIndex, float secondValue)
 {
-    if (shapeIndex < 0 || shapeIndex >= tavro::numShapes)
-        return;
-
-    // The points stay as they are, so that switching the custom curve on again recalls them.
-    setValue (tavro::ids::shape, (float) shapeIndex);
-    setValue (tavro::ids::custom, 0.0f);
-}
-
-void TavroProcessor::beginCurveEdit()
-{
-    // Drawing on a built-in shape starts from that shape's table: seed the points with short
-    // gestures of their own before the stroke's long gestures open.
-    if (rawParams[tavro::customParam]->load() <= 0.5f)
-    {
-        const auto shape = (int) rawParams[tavro::shapeParam]->load();
-        setCurve (tavro::sampleShape (shape));
-        setValue (tavro::ids::custom, 1.0f);
-    }
-
-    for (int i = 0; i < tavro::numCurvePoints; ++i)
-        pointParameter (apvts, i).beginChangeGesture();
-}
-
-void TavroProcessor::editCurveSpan (int firstIndex, float firstValue, int secondIndex, float secondValue)
-{
-    constexpr int lastPoint = tavro::numCurvePoints - 1;
+    constexpr int lastPoint = numCurvePoints - 1;
     auto a = std::clamp (firstIndex, 0, lastPoint);
     auto b = std::clamp (secondIndex, 0, lastPoint);
     auto va = firstValue;
@@ -78,18 +48,14 @@ void TavroProcessor::editCurveSpan (int firstIndex, float firstValue, int second
         std::swap (va, vb);
     }
 
-    // A straight line from (a, va) to (b, vb). The points' range is 0 to 1, so a value is its own
-    // normalised value; the stroke's open gestures cover these changes.
+    ParameterEdits edits;
+
     for (int i = a; i <= b; ++i)
     {
         const auto t = a == b ? 1.0f : (float) (i - a) / (float) (b - a);
-        const auto v = std::clamp (va + (vb - va) * t, 0.0f, 1.0f);
-        pointParameter (apvts, i).setValueNotifyingHost (v);
+        edits.push_back ({ pointId (i), std::clamp (va + (vb - va) * t, 0.0f, 1.0f) });
     }
-}
 
-void TavroProcessor::endCurveEdit()
-{
-    for (int i = 0; i < tavro::numCurvePoints; ++i)
-        pointParameter (apvts, i).endChangeGesture();
+    return edits;
 }
+} // namespace tavro

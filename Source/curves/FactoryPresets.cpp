@@ -1,6 +1,6 @@
 #include "curves/FactoryPresets.h"
 
-#include "Plugin.h"
+#include "Parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,18 +33,16 @@ namespace
     /** The SINE shape twice per cycle. */
     double stereoPumpFlow (int i) { return 0.5 - 0.5 * std::cos (twoPi * frac (std::min (i * 0.0625, 1.999999999))); }
 
-    double cleanKickDuck (int i)
+    /** A duck that stays at the bottom until x reaches delay, then releases along
+        1 - e^(-steepness u), where u = (x - delay) / rest: rest is how long the release lasts. */
+    double releasedAfter (double x, double delay, double rest, double steepness)
     {
-        const auto u = std::max ((x32 (i) - 0.125) / 0.875, 0.0);
-        return 1.0 - std::exp (-9.0 * u);
+        const auto u = std::max ((x - delay) / rest, 0.0);
+        return 1.0 - std::exp (-steepness * u);
     }
 
-    double hardDropDuck (int i)
-    {
-        const auto u = std::max ((x32 (i) - 0.35) / 0.65, 0.0);
-        return 1.0 - std::exp (-8.0 * u);
-    }
-
+    double cleanKickDuck (int i) { return releasedAfter (x32 (i), 0.125, 0.875, 9.0); }
+    double hardDropDuck (int i) { return releasedAfter (x32 (i), 0.35, 0.65, 8.0); }
     double lateRelease (int i) { return std::pow (std::max ((x32 (i) - 0.5) * 2.0, 0.0), 0.65); }
 
     /** Four rising ramps. */
@@ -77,8 +75,7 @@ namespace
         constexpr double delays[] = { 0.1, 0.45, 0.2, 0.6 };
         const auto p = std::min (i * 0.125, 3.999999999);
         const auto s = delays[(int) std::trunc (p)];
-        const auto u = std::max ((frac (p) - s) / (1.0 - s), 0.0);
-        return 1.0 - std::exp (-8.0 * u);
+        return releasedAfter (frac (p), s, 1.0 - s, 8.0);
     }
 
     using PointFormula = double (*) (int);
@@ -164,8 +161,23 @@ FactoryPreset preset (int index)
     p.filter = s.filter;
     p.cutoff = s.cutoff;
     p.custom = s.drawnCurve != nullptr;
-    p.curve = p.custom ? curveFrom (s.drawnCurve) : sampleShape (s.shape);
+    p.curve = DrivingCurve { p.custom, p.shape, p.custom ? curveFrom (s.drawnCurve) : Curve {} }.asPoints();
     return p;
+}
+
+ParameterEdits presetEdits (int index)
+{
+    if (index < 0 || index >= numFactoryPresets)
+        return {};
+
+    const auto p = preset (index);
+
+    // The curve first, then the settings, and the custom switch last, once everything it
+    // selects between is in place.
+    auto edits = curveEdits (p.curve);
+    const ParameterEdits settingEdits { { ids::shape, (float) p.shape }, { ids::rate, (float) p.rate }, { ids::speed, p.speed }, { ids::volume, p.volume }, { ids::pan, p.pan }, { ids::filter, p.filter }, { ids::cutoff, p.cutoff }, { ids::mix, p.mix }, { ids::custom, p.custom ? 1.0f : 0.0f } };
+    edits.insert (edits.end(), settingEdits.begin(), settingEdits.end());
+    return edits;
 }
 
 juce::String presetName (int index)
@@ -185,25 +197,3 @@ juce::String presetName (int index)
     return names[index];
 }
 } // namespace tavro
-
-void TavroProcessor::applyPreset (int presetIndex)
-{
-    if (presetIndex < 0 || presetIndex >= tavro::numFactoryPresets)
-        return;
-
-    const auto p = tavro::preset (presetIndex);
-    namespace ids = tavro::ids;
-
-    // The curve first, then the settings, and the custom switch last, once everything it
-    // selects between is in place.
-    setCurve (p.curve);
-    setValue (ids::shape, (float) p.shape);
-    setValue (ids::rate, (float) p.rate);
-    setValue (ids::speed, p.speed);
-    setValue (ids::volume, p.volume);
-    setValue (ids::pan, p.pan);
-    setValue (ids::filter, p.filter);
-    setValue (ids::cutoff, p.cutoff);
-    setValue (ids::mix, p.mix);
-    setValue (ids::custom, p.custom ? 1.0f : 0.0f);
-}

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "curves/CurveEditing.h"
 #include "engine/Defaults.h"
 #include "engine/Shapes.h"
 
@@ -9,8 +10,8 @@
 
 /** The 36 factory presets that ship inside the plug-in. They are records computed on demand,
     not a program list of the processor (except in the LV2 plug-in, whose Turtle lists them as
-    presets): TavroProcessor::applyPreset writes one into the parameters as ordinary,
-    host-visible edits. */
+    presets): TavroProcessor::applyPreset makes presetEdits' edits as ordinary, host-visible
+    ones. */
 namespace tavro
 {
 inline constexpr int numFactoryPresets = 36;
@@ -34,6 +35,11 @@ struct FactoryPreset
 /** The preset with the given index, 0 to 35; any other index gives the starting record. Pure:
     callable from any thread. */
 FactoryPreset preset (int index);
+
+/** What applying preset index 0 to 35 writes: the 33 points, then the shape, rate, speed,
+    volume, pan, filter, cutoff and mix, and the custom switch last, once everything it selects
+    between is in place. Nothing for any other index. */
+ParameterEdits presetEdits (int index);
 
 /** The display name of preset index 0 to 35, as the preset box lists it; an empty string for
     any other index. */

@@ -13,21 +13,35 @@ const juce::Rectangle<int> tempoLineBox { 165, 558, 330, 26 }, statusBox { 28, 6
 const juce::Rectangle<int> logoPlate { 666, 16, 145, 70 };
 constexpr int textBleed = 2;
 
+/** How a knob's value box writes its value. */
+enum class ValueText
+{
+    percent, // 0 to 1 as 0% to 100%, and typed back the same way
+    hertz,   // "1235 Hz"
+    whole    // "120"
+};
+
 struct KnobSetup
 {
     const char* parameterId;
     const char* caption;
     const char* title;
     const char* help;
+    juce::Slider::SliderStyle style;
+    ValueText valueText;
+    bool helpAsTooltip;
+    juce::Rectangle<int> captionBounds, knobBounds;
 };
 
-constexpr std::array<KnobSetup, 6> knobSetups { {
-    { "volume", "VOLUME", "Volume", "Pump depth. Zero keeps the original volume." },
-    { "pan", "PAN", "Pan", "Stereo balance motion. Mono input remains mono." },
-    { "filter", "FILTER", "Filter", "Sweep the low-pass down by up to seven octaves." },
-    { "cutoff", "CUTOFF", "Cutoff", "Low-pass ceiling. 20 kHz with Filter at zero is transparent." },
-    { "mix", "MIX", "Mix", "Blend of the moving signal with the dry signal." },
-    { "tempo", "BPM", "Tempo", "Tempo in beats per minute for running free, when HOST SYNC is off or the host gives none." },
+/** The five depth knobs in a row, then the tempo as a slider beside HOST SYNC. */
+constexpr auto rotary = juce::Slider::RotaryHorizontalVerticalDrag;
+const std::array<KnobSetup, 6> knobSetups { {
+    { "volume", "VOLUME", "Volume", "Pump depth. Zero keeps the original volume.", rotary, ValueText::percent, true, { 28, 404, 140, 22 }, { 28, 428, 140, 112 } },
+    { "pan", "PAN", "Pan", "Stereo balance motion. Mono input remains mono.", rotary, ValueText::percent, true, { 184, 404, 140, 22 }, { 184, 428, 140, 112 } },
+    { "filter", "FILTER", "Filter", "Sweep the low-pass down by up to seven octaves.", rotary, ValueText::percent, true, { 340, 404, 140, 22 }, { 340, 428, 140, 112 } },
+    { "cutoff", "CUTOFF", "Cutoff", "Low-pass ceiling. 20 kHz with Filter at zero is transparent.", rotary, ValueText::hertz, true, { 496, 404, 140, 22 }, { 496, 428, 140, 112 } },
+    { "mix", "MIX", "Mix", "Blend of the moving signal with the dry signal.", rotary, ValueText::percent, false, { 652, 404, 140, 22 }, { 652, 428, 140, 112 } },
+    { "tempo", "BPM", "Tempo", "Tempo in beats per minute for running free, when HOST SYNC is off or the host gives none.", juce::Slider::LinearHorizontal, ValueText::whole, false, { 546, 560, 45, 20 }, { 597, 551, 215, 40 } },
 } };
 
 constexpr const char* rateTooltip = "Shared cycle length; D = dotted, T = triplet.";
@@ -128,7 +142,7 @@ TavroEditor::TavroEditor (TavroProcessor& p)
         auto& knob = knobs[k];
         const auto& setup = knobSetups[k];
 
-        knob.setSliderStyle (k == 5 ? juce::Slider::LinearHorizontal : juce::Slider::RotaryHorizontalVerticalDrag);
+        knob.setSliderStyle (setup.style);
         knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 100, 22);
         knob.setNumDecimalPlacesToDisplay (0);
         describe (knob, setup.title, setup.help);
@@ -136,22 +150,25 @@ TavroEditor::TavroEditor (TavroProcessor& p)
         knobAttachments[k] = std::make_unique<SliderAttachment> (processorRef.apvts, setup.parameterId, knob);
 
         // An attachment installs the parameter's own texts, so ours come after it.
-        if (k == 3)
+        switch (setup.valueText)
         {
-            knob.textFromValueFunction = [] (double value)
-            { return juce::String (juce::roundToInt (value)) + " Hz"; };
-        }
-        else if (k == 5)
-        {
-            knob.textFromValueFunction = [] (double value)
-            { return juce::String (juce::roundToInt (value)); };
-        }
-        else
-        {
-            knob.textFromValueFunction = percentText;
-            knob.valueFromTextFunction = percentValue;
+            case ValueText::percent:
+                knob.textFromValueFunction = percentText;
+                knob.valueFromTextFunction = percentValue;
+                break;
+            case ValueText::hertz:
+                knob.textFromValueFunction = [] (double value)
+                { return juce::String (juce::roundToInt (value)) + " Hz"; };
+                break;
+            case ValueText::whole:
+                knob.textFromValueFunction = [] (double value)
+                { return juce::String (juce::roundToInt (value)); };
+                break;
         }
         knob.updateText();
+
+        if (setup.helpAsTooltip)
+            knob.setTooltip (setup.help);
 
         auto& label = knobLabels[k];
         label.setText (setup.caption, juce::dontSendNotification);
@@ -160,8 +177,6 @@ TavroEditor::TavroEditor (TavroProcessor& p)
         addAndMakeVisible (label);
     }
 
-    for (size_t k = 0; k < 4; ++k)
-        knobs[k].setTooltip (knobSetups[k].help);
     rateBox.setTooltip (rateTooltip);
 
     // Sliders and combo boxes copy some colours into the parts they make for themselves (the
@@ -243,15 +258,13 @@ void TavroEditor::resized()
 
     customButton.setBounds (700, 346, 112, 34);
 
-    for (int k = 0; k < 5; ++k)
+    for (size_t k = 0; k < knobs.size(); ++k)
     {
-        knobLabels[(size_t) k].setBounds (28 + 156 * k, 404, 140, 22);
-        knobs[(size_t) k].setBounds (28 + 156 * k, 428, 140, 112);
+        knobLabels[k].setBounds (knobSetups[k].captionBounds);
+        knobs[k].setBounds (knobSetups[k].knobBounds);
     }
 
     hostButton.setBounds (28, 558, 122, 28);
-    knobLabels[5].setBounds (546, 560, 45, 20);
-    knobs[5].setBounds (597, 551, 215, 40);
 }
 
 //==============================================================================
@@ -276,12 +289,6 @@ void TavroEditor::timerCallback()
             watched.shown = value;
             tavro::repaintAligned (*watched.control);
         }
-
-    if (repaintsWholeWindow)
-    {
-        waveEditor.repaint();
-        repaint();
-    }
 }
 
 void TavroEditor::updateTooltipWindow()
@@ -327,11 +334,10 @@ void TavroEditor::watchControls()
 
 void TavroEditor::updateShapeButtons()
 {
-    const auto shape = (int) processorRef.apvts.getRawParameterValue (tavro::ids::shape)->load();
-    const auto customOn = processorRef.rawParams[tavro::customParam]->load() > 0.5f;
+    const auto driving = processorRef.drivingCurve();
 
     for (int i = 0; i < (int) shapeButtons.size(); ++i)
-        shapeButtons[(size_t) i].setToggleState (shape == i && ! customOn, juce::dontSendNotification);
+        shapeButtons[(size_t) i].setToggleState (driving.shape == i && ! driving.custom, juce::dontSendNotification);
 }
 
 void TavroEditor::shapeClicked (int shapeIndex)

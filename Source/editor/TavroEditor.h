@@ -43,10 +43,6 @@ public:
     /** The text of the status line. */
     const juce::String& getStatus() const noexcept { return status; }
 
-    /** Makes every timer tick repaint the whole window, as the editor once did, instead of only
-        what changed. Only for measuring the difference; nothing else uses it. */
-    void setRepaintsWholeWindowEachTick (bool shouldRepaintAll) noexcept { repaintsWholeWindow = shouldRepaintAll; }
-
 private:
     void timerCallback() override;
 
@@ -84,7 +80,6 @@ private:
     juce::ComboBox presetBox;
     juce::String status { "Pick a preset, turn SPEED, or drag the graph to draw." };
     juce::String shownTempoLine; // as the last tick read it: what the screen shows
-    bool repaintsWholeWindow = false;
 
     /** A control's value as the last tick saw it. The controls repaint themselves when their
         values change; the tick repaints a changed one once more, aligned with the window

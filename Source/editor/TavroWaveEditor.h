@@ -2,11 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engine/Shapes.h"
+#include "engine/DrivingCurve.h"
 
 #include <functional>
-#include <optional>
-#include <vector>
 
 class TavroProcessor;
 
@@ -28,9 +26,9 @@ public:
     void paint (juce::Graphics&) override;
 
     /** Reads the processor's values and repaints only what they change on screen: the whole
-        graph when the drawn curve differs (the shape, the custom switch or, while it is on, a
-        point), else the old and the new column of the play line when it has moved. The window's
-        timer calls it 30 times a second; the graph paints what it read last. */
+        graph when the driving curve differs, else the old and the new column of the play line
+        when it has moved. The window's timer calls it 30 times a second; the graph paints what
+        it read last. */
     void refresh();
 
     /** Called after a press has opened a stroke and written its first point. */
@@ -54,35 +52,23 @@ private:
     /** Everything the graph's picture depends on besides its size. */
     struct View
     {
-        tavro::Curve points {};
-        bool customOn = false;
-        int shape = 0;
+        tavro::DrivingCurve curve;
         float phase = 0.0f;
-
-        /** Whether both draw the same curve, hint and dots (the play line aside). */
-        bool drawsSameCurveAs (const View&) const;
     };
 
     View readView() const;
     int playLineColumn (float phase) const;
     juce::Rectangle<int> playLineStrip (int column) const;
+    void repaintPlayLine (int from, int to);
 
-    /** The height at which the curve passes a column of the plot area (0 at its left edge). */
-    float curveHeightAt (const View&, int column) const;
-    juce::Rectangle<int> curveBandAt (const View&, int column) const;
-    /** Repaints the play line's move from one column to another, and the curve around both. */
-    void repaintPlayLine (const View&, int from, int to);
+    /** The graph without its play line: the panel, the hint, the grid, the curve and its dots. */
+    void paintGraph (juce::Graphics&, const tavro::DrivingCurve&) const;
 
-    /** The curve's stroke as the clip needs it: the whole outline when the clip reaches every
-        part of the curve, otherwise only the pieces of the curve that pass near the clip. */
-    void fillCurve (juce::Graphics&, const View&);
-
-    /** The heights and the outline of the curve's 2.5-pixel stroke for a view, made again only
-        when the curve, the plot area or the pixel density differs from the last one: the play
-        line moves 30 times a second over a curve that mostly stays. */
-    struct Stroke;
-    const Stroke& strokedCurve (const View&, float pixelScale);
-    static juce::Path polyline (const std::vector<juce::Point<float>>& vertices, int begin, int end);
+    /** The graph painted into an image at a whole number of pixels per unit, kept until the
+        driving curve, the size or the scale differs from the picture's: the play line moves 30
+        times a second over a curve that mostly stays, and a copy of the image's pixels is the
+        same wherever a repaint starts and ends. */
+    const juce::Image& graphImage (int pixelsPerUnit);
 
     TavroProcessor& processorRef;
     int lastIndex = 0;
@@ -93,15 +79,18 @@ private:
     // so that a part painted on its own always matches the rest of the picture.
     View shown;
 
-    struct Stroke
+    // Whether the last paint could copy the graph's image: at a scale of a fraction of a pixel
+    // the graph is painted as shapes instead, and a moving play line repaints all of it.
+    bool copiesImage = true;
+
+    struct Picture
     {
-        std::vector<juce::Point<float>> vertices; // one per pixel column of the plot area
-        juce::Path outline;
-        View view;
-        float pixelScale = 1.0f;
-        juce::Rectangle<float> area;
+        juce::Image image;
+        tavro::DrivingCurve curve;
+        int pixelsPerUnit = 0;
+        juce::Rectangle<int> size;
     };
-    std::optional<Stroke> stroke;
+    Picture picture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavroWaveEditor)
 };

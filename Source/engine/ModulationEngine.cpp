@@ -1,6 +1,7 @@
 #include "engine/ModulationEngine.h"
 
-#include "engine/ChunkAudio.h"
+#include "engine/ChunkMix.h"
+#include "engine/DrivingCurve.h"
 #include "engine/ShapeFormulas.h"
 #include "engine/VectorMath.h"
 
@@ -70,13 +71,17 @@ namespace
     {
         int start = 0, size = 0;
         double positions[chunkSize]; // cycle positions, 0 to 1
-        float curve[chunkSize];      // the curve value at each position
+        float curve[chunkSize];      // the driving curve's value at each position
         float smoothedCurve[chunkSize];
-        float cutoff[chunkSize];      // Hz, within the limits
-        float coefficient[chunkSize]; // of the low-pass
-        float volume[chunkSize], pan[chunkSize], depth[chunkSize], cutoffHz[chunkSize], mix[chunkSize], filterMix[chunkSize];
+        // The smoothed parameters; restingCutoff is the cutoff's, in hertz.
+        float volume[chunkSize], pan[chunkSize], filterDepth[chunkSize], restingCutoff[chunkSize], mix[chunkSize], filterMix[chunkSize];
+        // 2^(depth x -7 octaves x (1 - curve)): how far the curve moves the cutoff down.
+        float sweep[chunkSize];
+        // The resting cutoff times the sweep, within the limits, in hertz, and the low-pass
+        // coefficient there.
+        float sweptCutoff[chunkSize], coefficient[chunkSize];
         float lowpassL[chunkSize], lowpassR[chunkSize];
-        double scratch[chunkSize]; // arguments and results of the transcendental functions
+        double kernelInOut[chunkSize]; // arguments of exp and cos, replaced by their results
     };
 
     /** The curve smoother: one glide per sample. (A smoother resting on its target would give
@@ -115,15 +120,6 @@ namespace
         }
     };
 
-    /** Gain, filter blend, balance and mix over a chunk whose filters have run, on the widest
-        registers the processor has. */
-    template <bool stereo>
-    void mixChunk (const vmath::ArrayKernels& maths, const Chunk& c, float* left, float* right) noexcept
-    {
-        const ChunkAudio audio { c.smoothedCurve, c.volume, c.pan, c.filterMix, c.mix, c.lowpassL, c.lowpassR };
-        (stereo ? maths.mixStereo : maths.mixMono) (audio, left, right, c.size);
-    }
-
     /** Works out a block's control values chunk by chunk: positions, curve values and
         parameter smoothers first, then (after the curve smoother) the filter coefficients. */
     class ChunkPlanner
@@ -155,51 +151,46 @@ namespace
 
             smoothPass (engine.smoothVolume, settings.volume, k, c.volume, c.size);
             smoothPass (engine.smoothPan, settings.pan, k, c.pan, c.size);
-            smoothPass (engine.smoothFilter, settings.filter, k, c.depth, c.size);
-            smoothPass (engine.smoothCutoff, settings.cutoff, k, c.cutoffHz, c.size);
+            smoothPass (engine.smoothFilter, settings.filter, k, c.filterDepth, c.size);
+            smoothPass (engine.smoothCutoff, settings.cutoff, k, c.restingCutoff, c.size);
             smoothPass (engine.smoothMix, settings.mix, k, c.mix, c.size);
             smoothPass (engine.smoothFilterMix, filterMixTarget, k, c.filterMix, c.size);
         }
 
-        /** The low-pass coefficients, once the smoothed curve is known: the powers of two of the
-            sweep, then the exponentials of the coefficients, each for the whole chunk at once. A
-            chunk whose inputs are all the same (a still filter, a settled curve) takes the
-            scalar form once, which gives the same bits. */
+        /** The low-pass coefficients, once the smoothed curve is known: the sweep's powers of two,
+            then the exponentials of the coefficients, each for the whole chunk at once. A chunk
+            whose inputs are all the same (a still filter, a settled curve) takes the scalar form
+            once, which gives the same bits (VectorMath.h, rule 1). */
         void finish (Chunk& c) const noexcept
         {
             const auto n = c.size;
-            auto* power = c.coefficient; // the powers, until the coefficients replace them
 
             for (int i = 0; i < n; ++i)
-                power[i] = c.depth[i] * filterOctaves * (1.0f - c.smoothedCurve[i]);
+                c.sweep[i] = c.filterDepth[i] * filterOctaves * (1.0f - c.smoothedCurve[i]);
 
-            if (allSame (power, n))
-            {
-                std::fill (power, power + n, vmath::exp2 (power[0]));
-            }
+            if (allSame (c.sweep, n))
+                std::fill (c.sweep, c.sweep + n, vmath::exp2 (c.sweep[0]));
             else
-            {
-                maths.exp2 (power, power, n);
-            }
+                kernels.exp2 (c.sweep, c.sweep, n);
 
             for (int i = 0; i < n; ++i)
             {
-                auto fc = c.cutoffHz[i] * power[i];
+                auto fc = c.restingCutoff[i] * c.sweep[i];
                 fc = std::max (fc, lowestCutoff);
-                c.cutoff[i] = std::min (fc, ceiling);
+                c.sweptCutoff[i] = std::min (fc, ceiling);
             }
 
-            if (allSame (c.cutoff, n))
+            if (allSame (c.sweptCutoff, n))
             {
-                std::fill (c.coefficient, c.coefficient + n, coefficientFromExp (vmath::exp (coefficientArgument (c.cutoff[0]))));
+                std::fill (c.coefficient, c.coefficient + n, coefficientFromExp (vmath::exp (coefficientArgument (c.sweptCutoff[0]))));
                 return;
             }
 
             for (int i = 0; i < n; ++i)
-                c.scratch[i] = coefficientArgument (c.cutoff[i]);
-            maths.exp (c.scratch, c.scratch, n);
+                c.kernelInOut[i] = coefficientArgument (c.sweptCutoff[i]);
+            kernels.exp (c.kernelInOut, c.kernelInOut, n);
             for (int i = 0; i < n; ++i)
-                c.coefficient[i] = coefficientFromExp (c.scratch[i]);
+                c.coefficient[i] = coefficientFromExp (c.kernelInOut[i]);
         }
 
     private:
@@ -211,27 +202,19 @@ namespace
                     c.curve[i] = curveAt (c.positions[i]);
             };
 
-            if (settings.custom > 0.5f)
+            if (driving.custom)
             {
                 fillCustomCurve (c);
                 return;
             }
 
-            switch (choiceIndex (settings.shape, (int) sampleAndHoldShape))
+            switch (driving.shape)
             {
                 case pumpShape:
-                    for (int i = 0; i < c.size; ++i)
-                        c.scratch[i] = formulas::pumpArgument (c.positions[i]);
-                    maths.exp (c.scratch, c.scratch, c.size);
-                    for (int i = 0; i < c.size; ++i)
-                        c.curve[i] = formulas::pumpFromExp (c.scratch[i]);
+                    fillThroughKernel (c, kernels.exp, formulas::pumpArgument, formulas::pumpFromExp);
                     break;
                 case sineShape:
-                    for (int i = 0; i < c.size; ++i)
-                        c.scratch[i] = formulas::sineArgument (c.positions[i]);
-                    maths.cos (c.scratch, c.scratch, c.size);
-                    for (int i = 0; i < c.size; ++i)
-                        c.curve[i] = formulas::sineFromCos (c.scratch[i]);
+                    fillThroughKernel (c, kernels.cos, formulas::sineArgument, formulas::sineFromCos);
                     break;
                 case squareShape:
                     fill (formulas::square);
@@ -248,13 +231,26 @@ namespace
             }
         }
 
+        /** A shape through one of the kernels: its arguments at the chunk's positions, the
+            kernel over them in place, then the shape's finishing arithmetic. */
+        template <typename Argument, typename Finish>
+        static void fillThroughKernel (Chunk& c, void (*kernel) (const double*, double*, int) noexcept,
+                                       Argument argument, Finish finish) noexcept
+        {
+            for (int i = 0; i < c.size; ++i)
+                c.kernelInOut[i] = argument (c.positions[i]);
+            kernel (c.kernelInOut, c.kernelInOut, c.size);
+            for (int i = 0; i < c.size; ++i)
+                c.curve[i] = finish (c.kernelInOut[i]);
+        }
+
         /** The drawn curve over a chunk. A segment holds hundreds of samples at usual rates, so
             most chunks lie within one: their two points are then read once, and the rest runs
             several samples at a time. */
         void fillCustomCurve (Chunk& c) const noexcept
         {
-            const auto& points = settings.curve;
-            auto* y = c.scratch;
+            const auto& points = driving.points;
+            double y[chunkSize]; // the positions scaled to the 32 segments
             int segment[chunkSize];
 
             for (int i = 0; i < c.size; ++i)
@@ -293,8 +289,9 @@ namespace
         }
 
         ModulationEngine& engine;
-        const vmath::ArrayKernels& maths = *engine.arrayMaths;
+        const vmath::Kernels& kernels = *engine.kernels;
         const BlockSettings& settings;
+        const DrivingCurve driving = drivingCurve (settings);
         const double increment;
         const int numSamples;
         const float k = engine.smoothCoeff;
@@ -303,10 +300,18 @@ namespace
         const double sampleRate = engine.sampleRate;
     };
 
-    /** The chain over a whole block. Work that does not depend on the audio is done ahead, a
-        chunk at a time. The curve smoother of the next chunk then runs in the same loop as the
-        filters of the current one, two independent recurrences that the processor overlaps,
-        and the rest of the current chunk's audio follows, several samples at a time. */
+    /** The chain over a whole block, in chunks of up to chunkSize samples: the chunk plan.
+
+        1. Ahead of a chunk's audio: its positions, curve values and parameter smoothers
+           (ChunkPlanner::begin), then, once its curve is smoothed, its filter coefficients
+           (ChunkPlanner::finish), with the kernels where a value needs exp, cos or exp2.
+        2. The serial loop: the curve smoother of the next chunk and the two low-pass filters of
+           this one, two independent recurrences that the processor overlaps; nothing else runs
+           one sample after the other.
+        3. The chunk's mix (gain, filter blend, balance and mix) as one more kernel.
+
+        Every sample still goes through the formulas' operations in their order, whatever the
+        chunk and the kernels: VectorMath.h, rule 4. */
     template <bool stereo>
     void runChain (ModulationEngine& engine, const BlockSettings& settings, double increment,
                    float* left, float* right, int numSamples) noexcept
@@ -357,7 +362,9 @@ namespace
                     lowpass.run (*current, i, l, r);
             }
 
-            mixChunk<stereo> (*engine.arrayMaths, *current, l, r);
+            const ChunkMix mix { current->smoothedCurve, current->volume, current->pan, current->filterMix,
+                                 current->mix, current->lowpassL, current->lowpassR };
+            (stereo ? engine.kernels->mixChunkStereo : engine.kernels->mixChunkMono) (mix, l, r, current->size);
 
             if (last)
                 break;
@@ -373,12 +380,12 @@ namespace
 
 void ModulationEngine::prepare (double newSampleRate) noexcept
 {
-    // expectedPpq and lastCycleBeats carry over: the next locked block snaps anyway. Everything
-    // else starts again from its value at construction.
+    // The kernels, expectedPpq and lastCycleBeats carry over (the next locked block snaps
+    // anyway); everything else starts again from its value at construction.
     const auto carriedExpectedPpq = expectedPpq;
     const auto carriedCycleBeats = lastCycleBeats;
 
-    *this = ModulationEngine {};
+    *this = ModulationEngine { *kernels };
 
     sampleRate = newSampleRate;
     smoothCoeff = (float) (1.0 - vmath::exp (-1.0 / (newSampleRate * 0.002)));

@@ -1,30 +1,12 @@
 #pragma once
 
-#include "engine/ArrayKernels.h"
+#include "engine/BlockSettings.h"
+#include "engine/CycleTiming.h"
 #include "engine/Defaults.h"
-#include "engine/Shapes.h"
-#include "engine/TempoClock.h"
+#include "engine/Kernels.h"
 
 namespace tavro
 {
-/** The raw parameter values of one block, read once at its start, in the units of the
-    parameter table (choices as indices, switches as 0 or 1). */
-struct BlockSettings
-{
-    float shape = (float) defaults::shape;
-    float rate = (float) defaults::rate;
-    float volume = defaults::volume;
-    float pan = defaults::pan;
-    float filter = defaults::filter;
-    float cutoff = defaults::cutoff;
-    float mix = defaults::mix;
-    float host = defaults::host ? 1.0f : 0.0f;
-    float tempo = defaults::tempo;
-    float speed = defaults::speed;
-    float custom = defaults::custom ? 1.0f : 0.0f;
-    Curve curve {}; // the 33 custom points, read when custom is on
-};
-
 /** The real-time state of the audio path: the tempo clock and the modulation chain. It knows
     nothing about hosts or parameter objects; the processor hands it each block's settings and
     what the play head reported.
@@ -32,8 +14,14 @@ struct BlockSettings
     Members keep the values they had at the end of the previous block; prepare() resets them. */
 struct ModulationEngine
 {
+    /** An engine at rest that runs the given kernels (VectorMath.h, rule 3). */
+    explicit ModulationEngine (const vmath::Kernels& kernelsToRun = vmath::fastestKernels()) noexcept
+        : kernels (&kernelsToRun)
+    {
+    }
+
     /** Resets the clock, the smoothers and the filter states to their values at construction,
-        for a new sample rate. */
+        for a new sample rate. The kernels stay as they are. */
     void prepare (double newSampleRate) noexcept;
 
     /** Runs one block in place. right is null for a mono buffer. Returns what the block
@@ -41,10 +29,9 @@ struct ModulationEngine
     ClockReport process (const BlockSettings& settings, const HostPosition& transport,
                          float* left, float* right, int numSamples) noexcept;
 
-    /** The array forms of the exponentials and the cosine, on the widest registers this
-        processor has, chosen at construction (and by prepare()). Every choice gives the same
-        bits; tests and benchmarks may set another. */
-    const vmath::ArrayKernels* arrayMaths = &vmath::fastestKernels();
+    /** The kernels the chain runs: every table gives the same bits, so tests and benchmarks may
+        hold an engine to another between blocks. */
+    const vmath::Kernels* kernels;
 
     // Tempo clock and chain state, with their values at construction: the smoothers rest on
     // the parameters' defaults.

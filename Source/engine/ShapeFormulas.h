@@ -31,9 +31,9 @@ inline int truncatedIndex (double x, int limit) noexcept
     return (int) (x >= 1.0 ? std::min (x, (double) limit) : 0.0);
 }
 
-/** PUMP and SINE from the exponential and the cosine of VectorMath.h. The engine computes a chunk
-    of them at a time with the array forms, from the same arguments and with the same finishing
-    arithmetic, so both give the same bits. */
+/** PUMP and SINE from the exponential and the cosine of VectorMath.h, in three steps: the
+    argument, the function, the finishing arithmetic. The engine runs the middle step a chunk at a
+    time through the kernels (VectorMath.h, rule 1). */
 inline double pumpArgument (double f) noexcept { return -7.0 * f; }
 inline float pumpFromExp (double e) noexcept { return (float) (1.0 - e); }
 inline double sineArgument (double f) noexcept { return twoPi * f; }

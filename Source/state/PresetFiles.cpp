@@ -1,4 +1,4 @@
-#include "Plugin.h"
+#include "state/PresetFiles.h"
 
 namespace
 {
@@ -6,17 +6,15 @@ namespace
 constexpr juce::int64 maxPresetFileBytes = 65536;
 } // namespace
 
-bool TavroProcessor::savePresetFile (const juce::File& file)
+namespace tavro
 {
-    juce::MemoryBlock blob;
-    getStateInformation (blob);
-
+bool writePresetFile (const juce::File& file, const juce::MemoryBlock& blob)
+{
     if (file.getParentDirectory().createDirectory().failed())
         return false;
 
-    // Written beside the target and then moved over it, so that a failed write never damages
-    // a preset that is already there. replaceWithData does not report a write that the disk cut
-    // short, so the temporary file is read back before it may replace anything.
+    // replaceWithData does not report a write that the disk cut short, so the temporary file is
+    // read back before it may replace anything.
     juce::TemporaryFile temporary (file, 0);
     const auto& written = temporary.getFile();
     juce::MemoryBlock check;
@@ -27,17 +25,17 @@ bool TavroProcessor::savePresetFile (const juce::File& file)
     return temporary.overwriteTargetFileWithTemporary();
 }
 
-bool TavroProcessor::loadPresetFile (const juce::File& file)
+std::optional<juce::MemoryBlock> readPresetFile (const juce::File& file)
 {
     juce::FileInputStream input (file);
 
     if (! input.openedOk())
-        return false;
+        return {};
 
     const auto length = input.getTotalLength();
 
     if (length <= 0 || length > maxPresetFileBytes)
-        return false;
+        return {};
 
     // The file may have grown since its length was taken: read one byte more than allowed to
     // tell.
@@ -45,7 +43,8 @@ bool TavroProcessor::loadPresetFile (const juce::File& file)
     input.readIntoMemoryBlock (blob, (ssize_t) maxPresetFileBytes + 1);
 
     if (blob.getSize() > (size_t) maxPresetFileBytes)
-        return false;
+        return {};
 
-    return restoreState (blob.getData(), (int) blob.getSize());
+    return blob;
 }
+} // namespace tavro

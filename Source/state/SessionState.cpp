@@ -1,5 +1,6 @@
-#include "Plugin.h"
+#include "state/SessionState.h"
 
+#include "Parameters.h"
 #include "state/NumberText.h"
 
 #include <algorithm>
@@ -200,78 +201,93 @@ bool repeatsAProperty (const juce::ValueTree& tree)
 
 /** The number that a "value" text holds, if the whole text is one and it is a legal plain value
     of the parameter: finite, inside the range, and whole where the range steps by 1 or more. */
-std::optional<double> legalValue (const juce::String& text, const juce::RangedAudioParameter& parameter)
+std::optional<double> legalValue (const juce::String& text, const tavro::ParameterRule& rule)
 {
     const auto number = tavro::parseNumber (text.toRawUTF8());
 
     if (! number.has_value() || ! std::isfinite (*number))
         return {};
 
-    const auto& range = parameter.getNormalisableRange();
-
-    if (*number < (double) range.start || *number > (double) range.end)
+    if (*number < (double) rule.start || *number > (double) rule.end)
         return {};
 
-    if (range.interval >= 1.0f && *number != std::trunc (*number))
+    if (rule.interval >= 1.0f && *number != std::trunc (*number))
         return {};
 
     return number;
 }
 } // namespace
 
-void TavroProcessor::getStateInformation (juce::MemoryBlock& destData)
+namespace tavro
 {
-    auto tree = apvts.copyState();
+StateRules stateRulesOf (const juce::AudioProcessorValueTreeState& apvts)
+{
+    StateRules rules { apvts.state.getType(), {} };
 
+    for (auto* p : apvts.processor.getParameters())
+        if (const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (p))
+        {
+            const auto& range = parameter->getNormalisableRange();
+            rules.parameters.push_back ({ parameter->getParameterID(), range.start, range.end, range.interval,
+                                          parameter->convertFrom0to1 (parameter->getDefaultValue()) });
+        }
+
+    return rules;
+}
+
+void writeStateBlob (juce::ValueTree tree, juce::MemoryBlock& destination)
+{
     // JUCE would write the values through a stream that follows the process's global locale,
     // giving "0,37" in a host that runs with a comma-decimal one. Written here as text, they
     // read back the same everywhere.
     for (auto child : tree)
         if (child.hasProperty (valueAttribute))
-            child.setProperty (valueAttribute, juce::String (tavro::numberText ((double) child[valueAttribute])), nullptr);
+            child.setProperty (valueAttribute, juce::String (numberText ((double) child[valueAttribute])), nullptr);
 
     if (const auto xml = tree.createXml())
-        copyXmlToBinary (*xml, destData);
+        juce::AudioProcessor::copyXmlToBinary (*xml, destination);
 }
 
-void TavroProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    restoreState (data, sizeInBytes);
-}
-
-bool TavroProcessor::restoreState (const void* data, int sizeInBytes)
+std::optional<juce::ValueTree> readStateBlob (const void* data, int sizeInBytes, const StateRules& rules)
 {
     if (sizeInBytes < 1 || sizeInBytes > maxStateBytes || ! isSafeToParse (data, sizeInBytes))
-        return false;
+        return {};
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
-        return false;
+    if (xml == nullptr || ! xml->hasTagName (rules.rootType.toString()))
+        return {};
 
     auto tree = juce::ValueTree::fromXml (*xml);
     const auto numChildren = tree.getNumChildren();
     const auto legacy = numChildren == (int) legacyIds.size();
 
-    if ((! legacy && numChildren != tavro::numParameters) || repeatsAProperty (tree))
-        return false;
+    if ((! legacy && numChildren != (int) rules.parameters.size()) || repeatsAProperty (tree))
+        return {};
 
-    // Every child is checked before anything changes, so a refused state leaves every parameter
-    // as it was.
+    const auto ruleFor = [&rules] (const juce::String& id) -> const ParameterRule*
+    {
+        for (const auto& rule : rules.parameters)
+            if (rule.id == id)
+                return &rule;
+        return nullptr;
+    };
+
+    // Every child is checked before anything is made of the tree.
     juce::StringArray seen;
 
     for (auto child : tree)
     {
         const auto id = child[idAttribute].toString();
-        const auto* parameter = apvts.getParameter (id);
+        const auto* rule = ruleFor (id);
 
-        if (parameter == nullptr || seen.contains (id) || ! child.hasType (paramTag) || (legacy && ! isLegacyId (id)))
-            return false;
+        if (rule == nullptr || seen.contains (id) || ! child.hasType (paramTag) || (legacy && ! isLegacyId (id)))
+            return {};
 
-        const auto value = legalValue (child[valueAttribute].toString(), *parameter);
+        const auto value = legalValue (child[valueAttribute].toString(), *rule);
 
         if (! value.has_value())
-            return false;
+            return {};
 
         // The tree hands on the number as it was checked, not its text, which JUCE's own number
         // reader might understand differently (hexadecimal forms, for one).
@@ -283,20 +299,18 @@ bool TavroProcessor::restoreState (const void* data, int sizeInBytes)
     // return to their defaults.
     if (legacy)
     {
-        for (auto* p : getParameters())
+        for (const auto& rule : rules.parameters)
         {
-            const auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
-
-            if (parameter == nullptr || isLegacyId (parameter->getParameterID()))
+            if (isLegacyId (rule.id))
                 continue;
 
             juce::ValueTree child (paramTag);
-            child.setProperty (idAttribute, parameter->getParameterID(), nullptr);
-            child.setProperty (valueAttribute, (double) parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+            child.setProperty (idAttribute, rule.id, nullptr);
+            child.setProperty (valueAttribute, (double) rule.defaultValue, nullptr);
             tree.appendChild (child, nullptr);
         }
     }
 
-    apvts.replaceState (tree);
-    return true;
+    return tree;
 }
+} // namespace tavro

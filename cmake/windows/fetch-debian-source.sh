@@ -3,9 +3,11 @@
 # the machine's apt configuration: the source list (the machine's Debian archives, as deb-src)
 # and apt's lists and cache live in the destination folder.
 #
-#   fetch-debian-source.sh DEST PACKAGE...
+#   fetch-debian-source.sh DEST PACKAGE[=VERSION]...
 #
-# Prints the unpacked source folder of each package, one a line, in the order given.
+# A package given with a version is fetched at that version where the archives still serve it,
+# else at the newest they serve. Prints the unpacked source folder of each package, one a line,
+# in the order given.
 set -euo pipefail
 
 dest="$1"
@@ -55,11 +57,17 @@ apt_options=(
 
 apt-get "${apt_options[@]}" -qq update >&2
 
-# Newest version first; an archive may list a version whose files it no longer serves, so an
-# older one is taken when the newest cannot be downloaded.
+# The version asked for first, then the newest; an archive may list a version whose files it no
+# longer serves, so an older one is taken when the newest cannot be downloaded.
 cd "$dest"
-for package in "$@"; do
+for request in "$@"; do
+  package="${request%%=*}"
+  wanted=""
+  [ "$request" = "$package" ] || wanted="${request#*=}"
   versions=$(apt-cache "${apt_options[@]}" showsrc "$package" | awk '/^Version:/ { print $2 }' | sort -Vru)
+  if [ -n "$wanted" ] && printf '%s\n' $versions | grep -qxF "$wanted"; then
+    versions="$wanted $(printf '%s\n' $versions | { grep -vxF "$wanted" || true; } | tr '\n' ' ')"
+  fi
   [ -n "$versions" ] || { echo "fetch-debian-source: no source package $package" >&2; exit 1; }
   found=""
   for version in $versions; do

@@ -1,5 +1,5 @@
 // Shape selection, curve strokes and whole-curve writes, as the host hears them: every change
-// inside a gesture, in the documented order.
+// inside a gesture, in the order a host must see them.
 #include "curves/GestureRecorder.h"
 
 #include <cmath>
@@ -8,7 +8,7 @@ namespace
 {
 using Kind = GestureRecorder::Kind;
 using Events = std::vector<GestureRecorder::Event>;
-using namespace test_params;
+using namespace test_support;
 
 class CurveEditing : public testing::Test
 {

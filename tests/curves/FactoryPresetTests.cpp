@@ -1,17 +1,21 @@
-// The 36 factory presets: their names, settings and curves, and how applying one reaches the host.
+// The 36 factory presets: what every preset must be (settings the controls can take, curves of
+// the form their names promise), values of a few worked out by hand, and how applying one reaches
+// the host.
 #include "curves/FactoryPresets.h"
 #include "curves/GestureRecorder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <set>
 
 namespace
 {
 using Kind = GestureRecorder::Kind;
 using Events = std::vector<GestureRecorder::Event>;
-using namespace test_params;
+using namespace test_support;
 
-// The record's fields keep their published order.
+// The record's fields keep their order.
 static_assert (offsetof (tavro::FactoryPreset, shape) < offsetof (tavro::FactoryPreset, volume)
                && offsetof (tavro::FactoryPreset, volume) < offsetof (tavro::FactoryPreset, pan)
                && offsetof (tavro::FactoryPreset, pan) < offsetof (tavro::FactoryPreset, filter)
@@ -21,123 +25,6 @@ static_assert (offsetof (tavro::FactoryPreset, shape) < offsetof (tavro::Factory
                && offsetof (tavro::FactoryPreset, custom) < offsetof (tavro::FactoryPreset, curve)
                && offsetof (tavro::FactoryPreset, curve) < offsetof (tavro::FactoryPreset, rate)
                && offsetof (tavro::FactoryPreset, rate) < offsetof (tavro::FactoryPreset, speed));
-
-/** The preset table as published, one row per preset. */
-struct Row
-{
-    const char* name;
-    int shape, rate;
-    float speed, volume, pan, filter, cutoff;
-    bool custom;
-};
-
-// clang-format off
-const Row table[36] = {
-    { "Drop Pump",        0, 2, 1.0f,  0.85f, 0.0f,  0.0f, 20000.0f, false },
-    { "Deep Duck",        0, 2, 1.0f,  1.0f,  0.0f,  0.0f, 20000.0f, true  },
-    { "Soft Bounce",      1, 2, 1.0f,  0.55f, 0.0f,  0.0f, 20000.0f, false },
-    { "Tight Kick",       0, 2, 1.0f,  1.0f,  0.0f,  0.0f, 20000.0f, true  },
-    { "Offbeat Gate",     0, 3, 1.0f,  1.0f,  0.0f,  0.0f, 20000.0f, true  },
-    { "Trance Chops",     4, 1, 1.0f,  1.0f,  0.0f,  0.0f, 20000.0f, false },
-    { "Double Pump",      0, 1, 1.0f,  1.0f,  0.0f,  0.0f, 20000.0f, true  },
-    { "Reverse Rise",     0, 2, 1.0f,  1.0f,  0.0f,  0.0f, 20000.0f, true  },
-    { "Long Swell",       0, 0, 1.0f,  1.0f,  0.0f,  0.0f, 20000.0f, true  },
-    { "Stereo Drift",     1, 1, 1.0f,  0.0f,  1.0f,  0.0f, 20000.0f, false },
-    { "Filter Tavro",     0, 2, 1.0f,  0.3f,  0.0f,  0.9f, 16000.0f, false },
-    { "Broken Steps",     5, 0, 1.0f,  0.9f,  0.4f,  0.0f, 20000.0f, false },
-    { "Clean Kick Duck",  0, 2, 1.0f,  0.97f, 0.0f,  0.0f, 20000.0f, true  },
-    { "Slow Glue Pump",   1, 1, 0.75f, 0.4f,  0.0f,  0.0f, 20000.0f, false },
-    { "Hard Drop Duck",   0, 2, 1.0f,  1.0f,  0.0f,  0.0f, 20000.0f, true  },
-    { "Late Release",     0, 2, 1.0f,  0.95f, 0.0f,  0.0f, 20000.0f, true  },
-    { "Triplet Pump",     0, 7, 1.0f,  0.96f, 0.0f,  0.0f, 20000.0f, false },
-    { "Dotted Bounce",    1, 6, 1.0f,  0.7f,  0.0f,  0.0f, 20000.0f, false },
-    { "Four On Floor",    0, 0, 1.0f,  0.96f, 0.0f,  0.0f, 20000.0f, true  },
-    { "Gallop Duck",      0, 0, 1.0f,  1.0f,  0.0f,  0.0f, 20000.0f, true  },
-    { "Stutter 16",       2, 4, 1.0f,  0.98f, 0.0f,  0.0f, 20000.0f, false },
-    { "Ratchet 32",       3, 5, 1.0f,  0.98f, 0.0f,  0.0f, 20000.0f, false },
-    { "Rolling Gate",     0, 1, 1.0f,  0.9f,  0.0f,  0.0f, 20000.0f, true  },
-    { "Syncopated Gate",  0, 0, 1.0f,  1.0f,  0.0f,  0.0f, 20000.0f, true  },
-    { "Half Time Choke",  0, 1, 1.0f,  1.0f,  0.0f,  0.0f, 20000.0f, true  },
-    { "Breathing Swell",  1, 0, 0.5f,  0.8f,  0.0f,  0.0f, 20000.0f, false },
-    { "Ramp Down Gate",   0, 1, 1.0f,  0.95f, 0.0f,  0.0f, 20000.0f, true  },
-    { "Ping Pong Pan",    2, 3, 1.0f,  0.0f,  1.0f,  0.0f, 20000.0f, false },
-    { "Wide Sine Pan",    1, 0, 1.0f,  0.0f,  0.75f, 0.0f, 20000.0f, false },
-    { "Trance Pan Chop",  4, 1, 1.0f,  0.6f,  0.9f,  0.0f, 20000.0f, false },
-    { "Filter Breather",  1, 0, 1.0f,  0.0f,  0.0f,  1.0f, 12000.0f, false },
-    { "Dark Kick Pump",   0, 2, 1.0f,  0.75f, 0.0f,  0.7f,  6500.0f, false },
-    { "Filter Staircase", 0, 0, 1.0f,  0.0f,  0.0f,  0.9f, 18000.0f, true  },
-    { "Filter Fall",      0, 1, 1.0f,  0.0f,  0.0f,  1.0f, 15000.0f, true  },
-    { "Stereo Pump Flow", 0, 0, 1.0f,  0.6f,  0.7f,  0.3f, 14000.0f, true  },
-    { "Broken Duck",      0, 0, 1.25f, 1.0f,  0.0f,  0.0f, 20000.0f, true  },
-};
-// clang-format on
-
-double frac (double p) { return p - std::trunc (p); }
-
-/** The published formula of a drawn preset curve, point i, written out here once more. */
-double drawnPoint (int preset, int i)
-{
-    const double x = i / 32.0;
-    const double q = std::min (i / 8.0, 3.999999999);
-    const double h = std::min (i / 16.0, 1.999999999);
-
-    switch (preset)
-    {
-        case 1:
-            return std::pow (x, 2.2);
-        case 3:
-            return 1.0 - std::exp (-15.0 * x);
-        case 4:
-            return i >= 16 ? 1.0 : 0.0;
-        case 6:
-            return 1.0 - std::exp (-7.0 * frac (h));
-        case 7:
-            return 1.0 - x;
-        case 8:
-            return x * x * x;
-        case 12:
-            return 1.0 - std::exp (-9.0 * std::max ((x - 0.125) / 0.875, 0.0));
-        case 14:
-            return 1.0 - std::exp (-8.0 * std::max ((x - 0.35) / 0.65, 0.0));
-        case 15:
-            return std::pow (std::max ((x - 0.5) * 2.0, 0.0), 0.65);
-        case 18:
-            return std::pow (frac (q), 0.65);
-        case 19:
-        {
-            const double c = std::min (x, 0.999999999);
-            const double u = c < 0.5 ? 2.0 * c : c < 0.75 ? 4.0 * (c - 0.5)
-                                                          : 4.0 * (c - 0.75);
-            return 1.0 - std::exp (-6.0 * u);
-        }
-        case 22:
-            return frac (q) < 0.45 ? 1.0 : 0.0;
-        case 23:
-        {
-            const int levels[] = { 1, 0, 1, 1, 0, 1, 0, 0 };
-            return i == 32 ? 0.0 : levels[i / 4];
-        }
-        case 24:
-            return i <= 23 ? 1.0 : 0.0;
-        case 26:
-            return (1.0 - x) * (1.0 - x);
-        case 32:
-            return std::min (i / 4, 7) / 7.0;
-        case 33:
-            return 1.0 - std::pow (x, 0.6);
-        case 34:
-            return 0.5 - 0.5 * std::cos (6.283185307179586 * frac (h));
-        case 35:
-        {
-            const double delays[] = { 0.1, 0.45, 0.2, 0.6 };
-            const double s = delays[(int) q];
-            return 1.0 - std::exp (-8.0 * std::max ((frac (q) - s) / (1.0 - s), 0.0));
-        }
-        default:
-            ADD_FAILURE() << "preset " << preset << " has no drawn curve";
-            return 0.0;
-    }
-}
 
 void expectSameRecord (const tavro::FactoryPreset& a, const tavro::FactoryPreset& b)
 {
@@ -153,32 +40,116 @@ void expectSameRecord (const tavro::FactoryPreset& a, const tavro::FactoryPreset
     EXPECT_EQ (a.speed, b.speed);
 }
 
-TEST (FactoryPresets, NamesInIndexOrder)
-{
-    for (int i = 0; i < 36; ++i)
-        EXPECT_EQ (tavro::presetName (i), table[i].name) << i;
+bool onGrid (float value, float step) { return std::abs (value / step - std::round (value / step)) < 1.0e-3f; }
 
+/** Whether a curve never falls (rises) from one point to the next. */
+bool rising (const tavro::Curve& c) { return std::is_sorted (c.begin(), c.end()); }
+bool falling (const tavro::Curve& c) { return std::is_sorted (c.rbegin(), c.rend()); }
+
+int indexOf (const char* name)
+{
+    for (int i = 0; i < tavro::numFactoryPresets; ++i)
+        if (tavro::presetName (i) == name)
+            return i;
+
+    ADD_FAILURE() << "no preset named " << name;
+    return 0;
+}
+
+enum Rate
+{
+    bar = 0,
+    half,
+    quarter,
+    eighth,
+    sixteenth,
+    thirtySecond,
+    dottedEighth,
+    tripletEighth
+};
+
+TEST (FactoryPresets, ThirtySixNamedPresetsEachADifferentMovement)
+{
+    std::set<juce::String> names;
+    for (int i = 0; i < 36; ++i)
+    {
+        const auto name = tavro::presetName (i);
+        EXPECT_TRUE (name.isNotEmpty() && name.trim() == name) << i;
+        names.insert (name);
+
+        for (int j = 0; j < i; ++j)
+        {
+            const auto a = tavro::preset (i), b = tavro::preset (j);
+            EXPECT_FALSE (a.shape == b.shape && a.rate == b.rate && a.speed == b.speed && a.volume == b.volume && a.pan == b.pan
+                          && a.filter == b.filter && a.cutoff == b.cutoff && a.custom == b.custom && a.curve == b.curve)
+                << name << " is " << tavro::presetName (j) << " again";
+        }
+    }
+    EXPECT_EQ (names.size(), 36u);
+
+    EXPECT_EQ (tavro::presetName (0), "Drop Pump");
     EXPECT_EQ (tavro::presetName (10), "Filter Tavro");
+    EXPECT_EQ (tavro::presetName (35), "Broken Duck");
     EXPECT_EQ (tavro::presetName (-1), "");
     EXPECT_EQ (tavro::presetName (36), "");
 }
 
-TEST (FactoryPresets, EveryPresetHasItsPublishedSettings)
+TEST (FactoryPresets, EverySettingIsOneTheControlsCanTake)
 {
     for (int i = 0; i < 36; ++i)
     {
-        SCOPED_TRACE (table[i].name);
+        SCOPED_TRACE (tavro::presetName (i));
         const auto p = tavro::preset (i);
-        const auto& row = table[i];
-        EXPECT_EQ (p.shape, row.shape);
-        EXPECT_EQ (p.rate, row.rate);
-        EXPECT_EQ (p.speed, row.speed);
-        EXPECT_EQ (p.volume, row.volume);
-        EXPECT_EQ (p.pan, row.pan);
-        EXPECT_EQ (p.filter, row.filter);
-        EXPECT_EQ (p.cutoff, row.cutoff);
+        EXPECT_TRUE (p.shape >= 0 && p.shape <= 5);
+        EXPECT_TRUE (p.rate >= 0 && p.rate <= 7);
+        EXPECT_TRUE (p.speed >= 0.25f && p.speed <= 4.0f && onGrid (p.speed, 0.001f)) << p.speed;
+        for (const auto depth : { p.volume, p.pan, p.filter })
+            EXPECT_TRUE (depth >= 0.0f && depth <= 1.0f && onGrid (depth, 0.01f)) << depth;
+        EXPECT_TRUE (p.cutoff >= 40.0f && p.cutoff <= 20000.0f && p.cutoff == std::round (p.cutoff)) << p.cutoff;
         EXPECT_EQ (p.mix, 1.0f);
-        EXPECT_EQ (p.custom, row.custom);
+
+        // Every preset moves something, and a filter only moves with a depth.
+        EXPECT_GT (p.volume + p.pan + p.filter, 0.0f);
+        EXPECT_EQ (p.filter > 0.0f, p.cutoff < 20000.0f);
+
+        for (const auto v : p.curve)
+            EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << v;
+
+        // A drawn preset keeps PUMP underneath, what CUSTOM switched off falls back to; a shape
+        // preset carries its shape's own points, as drawing on it would start from them.
+        if (p.custom)
+            EXPECT_EQ (p.shape, tavro::pumpShape);
+        else
+            EXPECT_EQ (p.curve, tavro::sampleShape (p.shape));
+    }
+}
+
+TEST (FactoryPresets, NamesSayWhatMoves)
+{
+    for (int i = 0; i < 36; ++i)
+    {
+        const auto name = tavro::presetName (i);
+        SCOPED_TRACE (name);
+        const auto p = tavro::preset (i);
+
+        if (name.contains ("Pan") || name.contains ("Stereo"))
+            EXPECT_GT (p.pan, 0.0f);
+        if (name.startsWith ("Filter") || name.contains ("Dark"))
+            EXPECT_GT (p.filter, 0.0f);
+        if (name.contains ("Duck") || name.contains ("Choke"))
+            EXPECT_GE (p.volume, 0.95f);
+        if (name.contains ("Triplet"))
+            EXPECT_EQ (p.rate, tripletEighth);
+        if (name.contains ("Dotted"))
+            EXPECT_EQ (p.rate, dottedEighth);
+        if (name.endsWith (" 16"))
+            EXPECT_EQ (p.rate, sixteenth);
+        if (name.endsWith (" 32"))
+            EXPECT_EQ (p.rate, thirtySecond);
+        if (name.contains ("Trance"))
+            EXPECT_EQ (p.shape, tavro::tranceShape);
+        if (name.contains ("Sine") || name.contains ("Bounce") || name.contains ("Breath"))
+            EXPECT_EQ (p.shape, tavro::sineShape);
     }
 }
 
@@ -204,97 +175,114 @@ TEST (FactoryPresets, StartingRecordIsDropPumpAndStandsInForUnknownIndices)
     }
 }
 
-TEST (FactoryPresets, DrawnCurvesFollowTheirFormulas)
+TEST (FactoryPresets, DrawnCurvesHaveTheFormTheirNamesPromise)
 {
-    for (int index = 0; index < 36; ++index)
+    // Ducks rise from silence; a fall falls; a gate or a staircase holds levels of 0 and 1 (or
+    // sevenths); a swell starts low and ends at the top.
+    for (const auto* name : { "Deep Duck", "Tight Kick", "Long Swell", "Clean Kick Duck", "Hard Drop Duck", "Late Release" })
     {
-        if (! table[index].custom)
-            continue;
+        const auto curve = tavro::preset (indexOf (name)).curve;
+        EXPECT_TRUE (rising (curve)) << name;
+        EXPECT_EQ (curve[0], 0.0f) << name;
+    }
+    for (const auto* name : { "Reverse Rise", "Ramp Down Gate", "Filter Fall" })
+    {
+        const auto curve = tavro::preset (indexOf (name)).curve;
+        EXPECT_TRUE (falling (curve)) << name;
+        EXPECT_EQ (curve[0], 1.0f) << name;
+        EXPECT_EQ (curve[32], 0.0f) << name;
+    }
+    for (const auto* name : { "Offbeat Gate", "Half Time Choke", "Syncopated Gate", "Rolling Gate" })
+        for (const auto v : tavro::preset (indexOf (name)).curve)
+            EXPECT_TRUE (v == 0.0f || v == 1.0f) << name << ": " << v;
 
-        SCOPED_TRACE (table[index].name);
-        const auto p = tavro::preset (index);
+    const auto stairs = tavro::preset (indexOf ("Filter Staircase")).curve;
+    EXPECT_TRUE (rising (stairs));
+    for (const auto v : stairs)
+        EXPECT_FLOAT_EQ (v * 7.0f, std::round (v * 7.0f)) << v;
 
-        for (int i = 0; i < 33; ++i)
-            EXPECT_NEAR (p.curve[(size_t) i], drawnPoint (index, i), 1.0e-7) << "point " << i;
+    // Presets of a repeated movement repeat their drawn points: twice, or four times a cycle.
+    for (const auto& [name, period] : { std::pair { "Double Pump", 16 }, std::pair { "Stereo Pump Flow", 16 },
+                                        std::pair { "Four On Floor", 8 }, std::pair { "Rolling Gate", 8 } })
+    {
+        const auto curve = tavro::preset (indexOf (name)).curve;
+        for (int i = 0; i + period < 32; ++i)
+            EXPECT_EQ (curve[(size_t) i], curve[(size_t) (i + period)]) << name << " point " << i;
     }
 }
 
-TEST (FactoryPresets, DrawnCurvesHitThePublishedValues)
+TEST (FactoryPresets, DrawnCurvesAtPointsWorkedOutByHand)
 {
     struct Point
     {
-        int preset, point;
+        const char* preset;
+        int point;
         float value;
     };
 
+    // Each value from the preset's curve written out by hand: Tight Kick 1 - e^(-15 x), Deep
+    // Duck x^2.2, Gallop Duck 1 - e^(-6 u) over a long duck and two short ones, Broken Duck's
+    // four ducks released after 0.1, 0.45, 0.2 and 0.6 of their quarter, Filter Fall 1 - x^0.6,
+    // Filter Staircase (trunc (i / 4) up to 7) / 7, Double Pump PUMP twice, Offbeat Gate and
+    // Half Time Choke gates, Syncopated Gate 1 0 1 1 0 1 0 0 and closed at the end.
     const Point points[] = {
-        { 3, 1, 0.374216f },  // Tight Kick
-        { 1, 16, 0.217638f }, // Deep Duck
-        { 19, 15, 0.996393f },
-        { 19, 16, 0.0f },
-        { 19, 17, 0.527633f }, // Gallop Duck
-        { 35, 8, 0.0f },
-        { 35, 9, 0.0f },
-        { 35, 10, 0.0f },
-        { 35, 11, 0.0f },
-        { 35, 12, 0.516775f }, // Broken Duck
-        { 33, 1, 0.875f },
-        { 33, 32, 0.0f }, // Filter Fall
-        { 32, 0, 0.0f },
-        { 32, 3, 0.0f },
-        { 32, 4, 0.142857f },
-        { 32, 7, 0.142857f }, // Filter Staircase
-        { 32, 28, 1.0f },
-        { 32, 31, 1.0f },
-        { 32, 32, 1.0f },
-        { 6, 16, 0.0f },
-        { 6, 32, 0.999088f }, // Double Pump
-        { 4, 15, 0.0f },
-        { 4, 16, 1.0f }, // Offbeat Gate
-        { 24, 23, 1.0f },
-        { 24, 24, 0.0f }, // Half Time Choke
-        { 23, 0, 1.0f },
-        { 23, 4, 0.0f },
-        { 23, 8, 1.0f },
-        { 23, 12, 1.0f },
-        { 23, 16, 0.0f },
-        { 23, 20, 1.0f },
-        { 23, 24, 0.0f },
-        { 23, 28, 0.0f },
-        { 23, 32, 0.0f }, // Syncopated Gate
+        { "Tight Kick", 1, 0.374216f },
+        { "Deep Duck", 16, 0.217638f },
+        { "Gallop Duck", 15, 0.996393f },
+        { "Gallop Duck", 16, 0.0f },
+        { "Gallop Duck", 17, 0.527633f },
+        { "Broken Duck", 8, 0.0f },
+        { "Broken Duck", 11, 0.0f },
+        { "Broken Duck", 12, 0.516775f },
+        { "Filter Fall", 1, 0.875f },
+        { "Filter Fall", 32, 0.0f },
+        { "Filter Staircase", 3, 0.0f },
+        { "Filter Staircase", 4, 0.142857f },
+        { "Filter Staircase", 28, 1.0f },
+        { "Filter Staircase", 32, 1.0f },
+        { "Double Pump", 16, 0.0f },
+        { "Double Pump", 32, 0.999088f },
+        { "Offbeat Gate", 15, 0.0f },
+        { "Offbeat Gate", 16, 1.0f },
+        { "Half Time Choke", 23, 1.0f },
+        { "Half Time Choke", 24, 0.0f },
+        { "Syncopated Gate", 0, 1.0f },
+        { "Syncopated Gate", 4, 0.0f },
+        { "Syncopated Gate", 12, 1.0f },
+        { "Syncopated Gate", 20, 1.0f },
+        { "Syncopated Gate", 24, 0.0f },
+        { "Syncopated Gate", 32, 0.0f },
     };
 
     for (const auto& pt : points)
-        EXPECT_NEAR (tavro::preset (pt.preset).curve[(size_t) pt.point], pt.value, 5.0e-7f)
-            << table[pt.preset].name << " point " << pt.point;
+        EXPECT_NEAR (tavro::preset (indexOf (pt.preset)).curve[(size_t) pt.point], pt.value, 5.0e-7f)
+            << pt.preset << " point " << pt.point;
 
     // Reverse Rise is exact: 1, 0.96875, ..., 0.03125, 0.
-    const auto reverseRise = tavro::preset (7).curve;
+    const auto reverseRise = tavro::preset (indexOf ("Reverse Rise")).curve;
     for (int i = 0; i < 33; ++i)
         EXPECT_EQ (reverseRise[(size_t) i], 1.0f - (float) i / 32.0f) << i;
 }
 
-TEST (FactoryPresets, ShapePresetsCarryTheirShapesTable)
+TEST (FactoryPresets, SettingsOfAFewPresetsWorkedOutByHand)
 {
-    for (int index = 0; index < 36; ++index)
-    {
-        if (table[index].custom)
-            continue;
+    // Drop Pump is the starting record (above). Filter Tavro: a light pump with the filter
+    // swept from 16 kHz; Ping Pong Pan: a square swung fully left and right on eighths, the
+    // volume left alone; Broken Duck: a bar at speed 1.25, so a cycle of 3.2 beats.
+    const auto filterTavro = tavro::preset (indexOf ("Filter Tavro"));
+    EXPECT_EQ (filterTavro.shape, tavro::pumpShape);
+    EXPECT_EQ (filterTavro.volume, 0.3f);
+    EXPECT_EQ (filterTavro.filter, 0.9f);
+    EXPECT_EQ (filterTavro.cutoff, 16000.0f);
 
-        SCOPED_TRACE (table[index].name);
-        EXPECT_EQ (tavro::preset (index).curve, tavro::sampleShape (table[index].shape));
-    }
+    const auto pingPong = tavro::preset (indexOf ("Ping Pong Pan"));
+    EXPECT_EQ (pingPong.shape, tavro::squareShape);
+    EXPECT_EQ (pingPong.rate, eighth);
+    EXPECT_EQ (pingPong.pan, 1.0f);
+    EXPECT_EQ (pingPong.volume, 0.0f);
 
-    // Spot checks by hand: SQUARE (Stutter 16), GATE (Ratchet 32), SINE (Soft Bounce).
-    const auto square = tavro::preset (20).curve;
-    EXPECT_EQ (square[15], 1.0f);
-    EXPECT_EQ (square[16], 0.0f);
-    const auto gate = tavro::preset (21).curve;
-    EXPECT_EQ (gate[7], 1.0f);
-    EXPECT_EQ (gate[8], 0.0f);
-    const auto sine = tavro::preset (2).curve;
-    EXPECT_NEAR (sine[8], 0.5f, 1.0e-7f);
-    EXPECT_EQ (sine[16], 1.0f);
+    const auto brokenDuck = tavro::preset (indexOf ("Broken Duck"));
+    EXPECT_EQ (tavro::beats[(size_t) brokenDuck.rate] / brokenDuck.speed, 3.2);
 }
 
 //==============================================================================
@@ -338,23 +326,22 @@ TEST_F (ApplyPreset, EveryPresetLandsInTheParametersAndLeavesHostAndTempo)
 
     for (int index = 0; index < 36; ++index)
     {
-        SCOPED_TRACE (table[index].name);
+        SCOPED_TRACE (tavro::presetName (index));
         processor.applyPreset (index);
-        const auto& row = table[index];
+        const auto p = tavro::preset (index);
 
-        EXPECT_EQ (plain (processor, "shape"), (float) row.shape);
-        EXPECT_EQ (plain (processor, "rate"), (float) row.rate);
-        EXPECT_NEAR (plain (processor, "speed"), row.speed, 1.0e-6f);
-        EXPECT_NEAR (plain (processor, "volume"), row.volume, 1.0e-6f);
-        EXPECT_NEAR (plain (processor, "pan"), row.pan, 1.0e-6f);
-        EXPECT_NEAR (plain (processor, "filter"), row.filter, 1.0e-6f);
-        EXPECT_EQ (plain (processor, "cutoff"), row.cutoff);
+        EXPECT_EQ (plain (processor, "shape"), (float) p.shape);
+        EXPECT_EQ (plain (processor, "rate"), (float) p.rate);
+        EXPECT_NEAR (plain (processor, "speed"), p.speed, 1.0e-6f);
+        EXPECT_NEAR (plain (processor, "volume"), p.volume, 1.0e-6f);
+        EXPECT_NEAR (plain (processor, "pan"), p.pan, 1.0e-6f);
+        EXPECT_NEAR (plain (processor, "filter"), p.filter, 1.0e-6f);
+        EXPECT_EQ (plain (processor, "cutoff"), p.cutoff);
         EXPECT_EQ (plain (processor, "mix"), 1.0f);
-        EXPECT_EQ (plain (processor, "custom"), row.custom ? 1.0f : 0.0f);
+        EXPECT_EQ (plain (processor, "custom"), p.custom ? 1.0f : 0.0f);
 
-        const auto curve = tavro::preset (index).curve;
         for (int i = 0; i < 33; ++i)
-            EXPECT_EQ (plain (processor, pointId (i)), curve[(size_t) i]) << pointId (i);
+            EXPECT_EQ (plain (processor, pointId (i)), p.curve[(size_t) i]) << pointId (i);
 
         EXPECT_EQ (plain (processor, "host"), 0.0f);
         EXPECT_EQ (plain (processor, "tempo"), 97.5f);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Plugin.h"
+#include "support/DefaultCurve.h"
+#include "support/Processor.h"
 
 #include <gtest/gtest.h>
 
@@ -134,52 +136,3 @@ private:
     juce::AudioProcessor& processor;
     std::vector<Event> recorded;
 };
-
-/** Test helpers that read and set a processor's parameters directly, outside the code under test. */
-namespace test_params
-{
-inline juce::RangedAudioParameter& parameter (TavroProcessor& p, const juce::String& id)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    EXPECT_NE (parameter, nullptr) << id;
-    return *parameter;
-}
-
-/** The live plain value. */
-inline float plain (TavroProcessor& p, const juce::String& id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
-
-/** Sets a plain value as the host would, without a gesture. */
-inline void setPlain (TavroProcessor& p, const juce::String& id, float value)
-{
-    auto& param = parameter (p, id);
-    param.setValueNotifyingHost (param.convertTo0to1 (value));
-}
-
-/** All 44 normalised values, in host order. */
-inline std::vector<float> snapshot (TavroProcessor& p)
-{
-    std::vector<float> values;
-
-    for (auto* param : p.getParameters())
-        values.push_back (param->getValue());
-
-    return values;
-}
-
-inline juce::String pointId (int i)
-{
-    return "point" + juce::String (i).paddedLeft ('0', 2);
-}
-
-/** The 33 defaults of the curve points: the PUMP shape sampled at i/32, to six decimals. */
-inline constexpr float defaultCurve[33] = {
-    0.000000f, 0.196477f, 0.354351f, 0.481207f, 0.583138f, 0.665042f, 0.730854f, 0.783735f,
-    0.826226f, 0.860369f, 0.887803f, 0.909847f, 0.927560f, 0.941793f, 0.953229f, 0.962419f,
-    0.969803f, 0.975736f, 0.980503f, 0.984334f, 0.987412f, 0.989885f, 0.991872f, 0.993469f,
-    0.994752f, 0.995784f, 0.996612f, 0.997278f, 0.997813f, 0.998242f, 0.998588f, 0.998865f,
-    0.999088f
-};
-} // namespace test_params

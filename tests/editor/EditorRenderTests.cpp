@@ -1,11 +1,11 @@
 #include "EditorTestSupport.h"
+#include "support/Palette.h"
 
 using namespace tavro::test;
 
 namespace
 {
-const juce::Colour background { 0xFF111B1E }, panel { 0xFF1D2B2C }, accent { 0xFFB4F76C }, textBright { 0xFFEDF5EE },
-    rule { 0xFF334440 }, logoPlate { 0xFFE6EDDF };
+using namespace test_support::palette;
 
 /** Where the tests leave their pictures: build/screenshots, beside the standalone's. */
 juce::File screenshotFolder()
@@ -53,7 +53,7 @@ TEST_F (EditorRender, TheWindowIsPaintedWhereItShouldBe)
     EXPECT_EQ (image.getPixelAt (400, 640).getARGB(), background.getARGB());
     EXPECT_EQ (image.getPixelAt (670, 50).getARGB(), logoPlate.getARGB()) << "the logo's plate";
     EXPECT_TRUE (isNear (image.getPixelAt (34, 352), accent, 24)) << "PUMP is lit";
-    EXPECT_TRUE (isNear (image.getPixelAt (146, 352), juce::Colour (0xFF253432), 24)) << "SINE is not";
+    EXPECT_TRUE (isNear (image.getPixelAt (146, 352), buttonFill, 24)) << "SINE is not";
 
     // The logo: dark ink on the plate, inside the box it is fitted into and nowhere else.
     int ink = 0, stray = 0;

@@ -2,6 +2,7 @@
 
 #include "Plugin.h"
 #include "editor/TavroEditor.h"
+#include "support/Processor.h"
 
 #include <gtest/gtest.h>
 
@@ -93,20 +94,9 @@ inline juce::Label* valueBox (juce::Slider& slider)
     return nullptr;
 }
 
-/** The plain value of a parameter, as the audio thread reads it. */
-inline float plain (TavroProcessor& processor, const juce::String& id)
-{
-    return processor.apvts.getRawParameterValue (id)->load();
-}
-
-/** Sets a parameter to a plain value the way a host automation move does. */
-inline void setPlain (TavroProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-inline juce::String pointId (int index) { return "point" + juce::String (index).paddedLeft ('0', 2); }
+using test_support::plain;
+using test_support::pointId;
+using test_support::setPlain;
 
 inline std::array<float, 33> points (TavroProcessor& processor)
 {

@@ -10,7 +10,7 @@ struct Placement
     juce::Rectangle<int> bounds;
 };
 
-// The window's fixed layout, transcribed from the layout table.
+// The window's fixed layout, written out by hand.
 const Placement layoutTable[] {
     { "Factory presets", { 28, 105, 362, 32 } },
     { "Save preset", { 402, 105, 72, 32 } },

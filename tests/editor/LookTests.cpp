@@ -1,29 +1,16 @@
+// The look and the palette: what the window's controls take from the palette, and whether its
+// texts can be read. The pictures of the window (EditorRenderTests) show where the colours land.
 #include "editor/TavroLogo.h"
 #include "editor/TavroLook.h"
+#include "support/Palette.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
-struct ColourCase
-{
-    int colourId;
-    juce::uint32 argb;
-};
-
-// The nine colours that the look sets, transcribed from the palette table.
-const ColourCase lookColours[] {
-    { juce::Slider::rotarySliderFillColourId, 0xFFB4F76C },
-    { juce::Slider::rotarySliderOutlineColourId, 0xFF303D3E },
-    { juce::Slider::textBoxOutlineColourId, 0x00000000 },
-    { juce::Slider::textBoxTextColourId, 0xFFEDF5EE },
-    { juce::Slider::thumbColourId, 0xFFB4F76C },
-    { juce::ComboBox::backgroundColourId, 0xFF202D2C },
-    { juce::TextButton::buttonColourId, 0xFF253432 },
-    { juce::TextButton::buttonOnColourId, 0xFFB4F76C },
-    { juce::TextButton::textColourOnId, 0xFF10201A },
-};
-
 /** Each channel of a within tolerance of b: JUCE shades buttons a little. */
 void expectNear (juce::Colour a, juce::Colour b, int tolerance, const char* what)
 {
@@ -31,20 +18,108 @@ void expectNear (juce::Colour a, juce::Colour b, int tolerance, const char* what
     EXPECT_NEAR (a.getGreen(), b.getGreen(), tolerance) << what;
     EXPECT_NEAR (a.getBlue(), b.getBlue(), tolerance) << what;
 }
+
+/** Relative luminance, as the web's contrast guidelines define it. */
+double luminance (juce::Colour c)
+{
+    const auto linear = [] (juce::uint8 channel)
+    {
+        const auto v = channel / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+}
+
+/** The contrast ratio of two colours, from 1 (the same) to 21 (black on white). */
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+/** Every colour of the controls that the window uses. */
+const int controlColourIds[] = {
+    juce::Slider::backgroundColourId,
+    juce::Slider::thumbColourId,
+    juce::Slider::trackColourId,
+    juce::Slider::rotarySliderFillColourId,
+    juce::Slider::rotarySliderOutlineColourId,
+    juce::Slider::textBoxTextColourId,
+    juce::Slider::textBoxBackgroundColourId,
+    juce::Slider::textBoxHighlightColourId,
+    juce::Slider::textBoxOutlineColourId,
+    juce::ComboBox::backgroundColourId,
+    juce::ComboBox::textColourId,
+    juce::ComboBox::outlineColourId,
+    juce::ComboBox::buttonColourId,
+    juce::ComboBox::arrowColourId,
+    juce::ComboBox::focusedOutlineColourId,
+    juce::TextButton::buttonColourId,
+    juce::TextButton::buttonOnColourId,
+    juce::TextButton::textColourOffId,
+    juce::TextButton::textColourOnId,
+    juce::Label::textColourId,
+    juce::Label::backgroundColourId,
+    juce::Label::outlineColourId,
+    juce::PopupMenu::backgroundColourId,
+    juce::PopupMenu::textColourId,
+    juce::TooltipWindow::backgroundColourId,
+    juce::TooltipWindow::textColourId,
+};
 } // namespace
 
-TEST (TavroLook, SetsTheNinePaletteColoursAndKeepsTheDarkSchemeForTheRest)
+TEST (TavroLook, RecoloursControlsOnlyWithThePaletteAndKeepsTheDarkSchemeForTheRest)
 {
+    using namespace tavro;
     TavroLook look;
     const juce::LookAndFeel_V4 plain;
+    const juce::Colour palette[] = { Palette::background, Palette::panel, Palette::accent, Palette::textBright,
+                                     Palette::textMuted, Palette::rule, Palette::logoPlate, Palette::knobTrack,
+                                     Palette::comboFill, Palette::buttonFill, Palette::buttonTextOn,
+                                     juce::Colours::transparentBlack };
 
-    for (const auto& c : lookColours)
-        EXPECT_EQ (look.findColour (c.colourId).getARGB(), c.argb) << "colour id 0x" << std::hex << c.colourId;
+    int recoloured = 0;
+    for (const auto id : controlColourIds)
+    {
+        const auto colour = look.findColour (id);
+        if (colour == plain.findColour (id))
+            continue;
 
-    for (const auto id : { (int) juce::Label::textColourId, (int) juce::ComboBox::textColourId, (int) juce::ComboBox::outlineColourId,
-                           (int) juce::ComboBox::arrowColourId, (int) juce::TextButton::textColourOffId, (int) juce::Slider::trackColourId,
-                           (int) juce::PopupMenu::backgroundColourId, (int) juce::TooltipWindow::backgroundColourId })
-        EXPECT_EQ (look.findColour (id), plain.findColour (id)) << "colour id 0x" << std::hex << id;
+        ++recoloured;
+        EXPECT_NE (std::find (std::begin (palette), std::end (palette), colour), std::end (palette))
+            << "colour id 0x" << std::hex << id << " is 0x" << colour.getARGB() << ", not of the palette";
+    }
+    EXPECT_GT (recoloured, 0);
+
+    // The lime accent marks what moves and what is on; the value boxes have no outline.
+    EXPECT_EQ (look.findColour (juce::Slider::rotarySliderFillColourId), test_support::palette::accent);
+    EXPECT_EQ (look.findColour (juce::TextButton::buttonOnColourId), test_support::palette::accent);
+    EXPECT_EQ (look.findColour (juce::Slider::textBoxOutlineColourId).getAlpha(), 0);
+}
+
+TEST (TavroLook, TextStandsOutFromWhatItIsWrittenOn)
+{
+    // Contrast ratios worked out by hand from the palette's values: bright text on the window
+    // 15.76, on the graph's panel 13.18; muted text on the window 6.54; dark text on the lime of
+    // a button that is on 13.24. The guidelines ask at least 4.5 of small text.
+    using namespace tavro;
+    TavroLook look;
+    EXPECT_NEAR (contrast (look.findColour (juce::Slider::textBoxTextColourId), Palette::background), 15.76, 0.01);
+    EXPECT_NEAR (contrast (Palette::textBright, Palette::panel), 13.18, 0.01);
+    EXPECT_NEAR (contrast (Palette::textMuted, Palette::background), 6.54, 0.01);
+    EXPECT_NEAR (contrast (look.findColour (juce::TextButton::textColourOnId), look.findColour (juce::TextButton::buttonOnColourId)), 13.24, 0.01);
+
+    for (const auto& [text, ground] : { std::pair { Palette::textBright, Palette::buttonFill }, std::pair { Palette::textBright, Palette::comboFill },
+                                        std::pair { Palette::textMuted, Palette::panel } })
+        EXPECT_GE (contrast (text, ground), 4.5) << text.toDisplayString (false) << " on " << ground.toDisplayString (false);
+
+    // The controls' own greys lie just above the window's, each a step apart: the panel 1.20,
+    // the combo boxes 1.23, the buttons that are off 1.35, the knobs' tracks 1.55, the rules 1.70.
+    EXPECT_NEAR (contrast (Palette::panel, Palette::background), 1.196, 0.001);
+    EXPECT_NEAR (contrast (look.findColour (juce::ComboBox::backgroundColourId), Palette::background), 1.228, 0.001);
+    EXPECT_NEAR (contrast (look.findColour (juce::TextButton::buttonColourId), Palette::background), 1.347, 0.001);
+    EXPECT_NEAR (contrast (look.findColour (juce::Slider::rotarySliderOutlineColourId), Palette::background), 1.553, 0.001);
+    EXPECT_NEAR (contrast (Palette::rule, Palette::background), 1.702, 0.001);
 }
 
 TEST (TavroLook, ButtonsThatAreOnShowALimePlateAndThoseThatAreOffADarkOne)
@@ -60,8 +135,8 @@ TEST (TavroLook, ButtonsThatAreOnShowALimePlateAndThoseThatAreOffADarkOne)
     const auto off = button.createComponentSnapshot (button.getLocalBounds()).getPixelAt (6, 6);
     button.setLookAndFeel (nullptr);
 
-    expectNear (on, juce::Colour (0xFFB4F76C), 16, "button on");
-    expectNear (off, juce::Colour (0xFF253432), 16, "button off");
+    expectNear (on, test_support::palette::accent, 16, "button on");
+    expectNear (off, test_support::palette::buttonFill, 16, "button off");
 }
 
 //==============================================================================

@@ -259,9 +259,11 @@ TEST_P (EditorOnScreenRepaint, EveryTickLeavesTheScreenAsAFullRepaintWould)
     expectTickMatchesFullPaint ("the host's transport gone: running free");
 }
 
-INSTANTIATE_TEST_SUITE_P (ContentScale, EditorOnScreenRepaint, ::testing::Values (1.0f, 2.0f),
+// Whole scales copy the graph's picture; 1.25, as a desktop scaled by 125% gives, paints it as
+// shapes.
+INSTANTIATE_TEST_SUITE_P (ContentScale, EditorOnScreenRepaint, ::testing::Values (1.0f, 1.25f, 2.0f),
                           [] (const auto& info)
-                          { return "x" + std::to_string ((int) info.param); });
+                          { return "x" + juce::String (info.param).replaceCharacter ('.', '_').toStdString(); });
 
 namespace
 {

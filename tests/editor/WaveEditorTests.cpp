@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "support/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -201,7 +202,7 @@ TEST (WaveEditorLifetime, DestroyingTheWindowMidStrokeClosesTheGesturesOnce)
 //==============================================================================
 namespace
 {
-const juce::Colour panel { 0xFF1D2B2C }, accent { 0xFFB4F76C }, textBright { 0xFFEDF5EE }, rule { 0xFF334440 };
+using namespace test_support::palette;
 
 struct WaveEditorRender : WaveEditorGraph
 {

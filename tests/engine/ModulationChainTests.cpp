@@ -5,6 +5,7 @@
 
 #include "Plugin.h"
 #include "engine/ShapeFormulas.h"
+#include "support/Processor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -279,11 +280,8 @@ TEST (ModulationChain, FilterEntersThePathBelow20kHzOrWithDepth)
 TEST (ModulationChain, SmoothersStartFromTheDefaultsAfterPrepareToPlay)
 {
     TavroProcessor processor;
-    auto set = [&] (const char* id, float v)
-    {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (v));
-    };
+    const auto set = [&] (const char* id, float v)
+    { test_support::setPlain (processor, id, v); };
     set ("host", 0.0f);
     set ("shape", (float) tavro::squareShape); // 1 for the first half cycle
     set ("volume", 0.2f);
@@ -293,10 +291,10 @@ TEST (ModulationChain, SmoothersStartFromTheDefaultsAfterPrepareToPlay)
     set ("mix", 0.3f);
 
     processor.prepareToPlay (48000.0, 512);
-    const auto& e = processor.engine;
+    const auto& e = processor.getEngine();
     const auto k = e.smoothCoeff;
     const auto raw = [&] (const char* id)
-    { return processor.apvts.getRawParameterValue (id)->load(); };
+    { return test_support::plain (processor, id); };
 
     juce::AudioBuffer<float> buffer (2, 1);
     buffer.clear();
@@ -428,11 +426,31 @@ TEST (ModulationChain, ProcessorLeavesChannelsBeyondTheSecondAndEmptyBuffersAlon
     EXPECT_EQ (midi.getNumEvents(), 1);
 
     // No channels: nothing moves, nothing is published.
-    const auto before = processor.engine;
+    const auto before = processor.getEngine();
     processor.uiPhase = 0.375f;
     juce::AudioBuffer<float> none;
     processor.processBlock (none, midi);
-    EXPECT_EQ (processor.engine.phase, before.phase);
-    EXPECT_EQ (processor.engine.smoothVolume, before.smoothVolume);
+    EXPECT_EQ (processor.getEngine().phase, before.phase);
+    EXPECT_EQ (processor.getEngine().smoothVolume, before.smoothVolume);
     EXPECT_EQ (processor.uiPhase.load(), 0.375f);
+}
+
+TEST (ModulationChain, KernelsChosenBeforePrepareStay)
+{
+    // A table of its own, told apart from any that prepare might choose by its address.
+    static const tavro::vmath::Kernels held = []
+    {
+        auto k = tavro::vmath::sse2Kernels;
+        k.name = "held";
+        return k;
+    }();
+
+    tavro::ModulationEngine engine { held };
+    engine.prepare (44100.0);
+    EXPECT_EQ (engine.kernels, &held);
+
+    TavroProcessor processor;
+    processor.useKernels (held);
+    processor.prepareToPlay (96000.0, 512);
+    EXPECT_EQ (processor.getEngine().kernels, &held);
 }

@@ -1,45 +1,9 @@
 // processBlock must never allocate: not for any shape or the custom curve, mono or stereo,
 // locked to a playing host or free-running, with parameters moving between blocks.
 #include "support/AllocationCounter.h"
-
-#include "Plugin.h"
+#include "support/Processor.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <vector>
-
-namespace
-{
-struct PlayingHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (126.0);
-        info.setPpqPosition (ppq);
-        return info;
-    }
-
-    double ppq = 2.75;
-};
-} // namespace
-
-TEST (ProcessBlockAllocation, CounterSeesAllocationsOnThisThread)
-{
-    static int* volatile object = nullptr;
-    static void* volatile raw = nullptr;
-
-    allocation_counter::Scope scope;
-    object = new int (3);
-    delete object;
-    raw = std::malloc (16);
-    std::free (raw);
-    std::vector<double> grown;
-    grown.resize (100);
-    EXPECT_EQ (scope.allocations(), 3u);
-}
 
 TEST (ProcessBlockAllocation, NoShapeLayoutOrClockAllocates)
 {
@@ -50,16 +14,15 @@ TEST (ProcessBlockAllocation, NoShapeLayoutOrClockAllocates)
             for (const bool withHost : { true, false })
             {
                 TavroProcessor processor;
-                PlayingHead head;
+                test_support::FakePlayHead head;
+                head.bpm = 126.0;
+                head.ppq = 2.75;
                 processor.setPlayHead (withHost ? &head : nullptr);
                 processor.setPlayConfigDetails (channels, channels, 48000.0, 512);
                 processor.prepareToPlay (48000.0, 512);
 
-                auto set = [&] (const char* id, float v)
-                {
-                    auto* p = processor.apvts.getParameter (id);
-                    p->setValueNotifyingHost (p->convertTo0to1 (v));
-                };
+                const auto set = [&] (const char* id, float v)
+                { test_support::setPlain (processor, id, v); };
                 set ("shape", (float) (source % 6));
                 set ("custom", source == 6 ? 1.0f : 0.0f);
                 set ("pan", 0.8f);
@@ -85,7 +48,7 @@ TEST (ProcessBlockAllocation, NoShapeLayoutOrClockAllocates)
                         allocations += scope.allocations();
                     }
 
-                    head.ppq += 512 * 126.0 / (60.0 * 48000.0);
+                    head.advance (512, 48000.0);
                 }
 
                 EXPECT_EQ (allocations, 0u) << "source " << source << ", " << channels << " ch, "

@@ -1,7 +1,8 @@
 // The six built-in shapes, the sampling of a shape into 33 points and the reading of a curve.
 // Expected values come from the formulas written out here, from hand-computed literals, or from
-// the published tables; never from the functions under test.
+// tables worked out by hand; never from the functions under test.
 #include "engine/Shapes.h"
+#include "support/DefaultCurve.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,6 @@ enum : int
 // The eight sample-and-hold levels, as 16-bit numbers over 65535.
 constexpr float shLevel[8] = { 27365.0f / 65535.0f, 56664.0f / 65535.0f, 12177.0f / 65535.0f, 492.0f / 65535.0f,
                                30320.0f / 65535.0f, 11919.0f / 65535.0f, 51907.0f / 65535.0f, 1787.0f / 65535.0f };
-
-// The defaults of point00 to point32, to six decimals, as published with the parameter table.
-constexpr double pumpTable[33] = {
-    0.000000, 0.196477, 0.354351, 0.481207, 0.583138, 0.665042, 0.730854, 0.783735,
-    0.826226, 0.860369, 0.887803, 0.909847, 0.927560, 0.941793, 0.953229, 0.962419,
-    0.969803, 0.975736, 0.980503, 0.984334, 0.987412, 0.989885, 0.991872, 0.993469,
-    0.994752, 0.995784, 0.996612, 0.997278, 0.997813, 0.998242, 0.998588, 0.998865,
-    0.999088
-};
 
 double below (double x) { return std::nextafter (x, -1.0); }
 
@@ -151,7 +143,7 @@ TEST (Shapes, SampledShapesMatchTheirTables)
     {
         const auto u = std::min (i / 32.0, 0.999999999);
         EXPECT_EQ (pump[(size_t) i], (float) (1.0 - std::exp (-7.0 * u))) << "point " << i;
-        EXPECT_NEAR (pump[(size_t) i], pumpTable[i], 0.6e-6) << "point " << i;
+        EXPECT_NEAR (pump[(size_t) i], test_support::defaultCurve[i], 0.6e-6) << "point " << i;
     }
     EXPECT_EQ (pump[0], 0.0f);
 

@@ -1,7 +1,7 @@
 // The tempo clock as a host drives it: a processor, a play head whose answers the test sets,
 // and blocks of audio. Expected positions are worked out here from the host's numbers.
 #include "Plugin.h"
-#include "support/FakePlayHead.h"
+#include "support/Processor.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +25,7 @@ struct ClockTest : ::testing::Test
         processor.prepareToPlay (rate, 512);
     }
 
-    void set (const char* id, float plainValue)
-    {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
-    }
+    void set (const char* id, float plainValue) { test_support::setPlain (processor, id, plainValue); }
 
     /** One block of n samples; then the host moves on by n samples at hostBpm (the play
         head's own tempo unless the test says otherwise), as a playing transport does. */
@@ -46,9 +42,9 @@ struct ClockTest : ::testing::Test
     }
 
     /** A parameter's raw value as the audio path reads it (snapped to the parameter's grid). */
-    float raw (const char* id) const { return processor.apvts.getRawParameterValue (id)->load(); }
+    float raw (const char* id) { return test_support::plain (processor, id); }
 
-    double phase() const { return processor.engine.phase; }
+    double phase() const { return processor.getEngine().phase; }
 
     TavroProcessor processor;
     FakePlayHead head;
@@ -111,7 +107,7 @@ TEST_F (ClockTest, FirstLockedBlockSnapsToTheHostGrid)
     head.ppq = 10.3;
     run (0);
     EXPECT_NEAR (phase(), 0.3, 1.0e-12);
-    EXPECT_EQ (processor.engine.syncOffset, 0.0);
+    EXPECT_EQ (processor.getEngine().syncOffset, 0.0);
     EXPECT_TRUE (processor.uiHostLocked.load());
     EXPECT_EQ (processor.uiPhase.load(), (float) phase());
 
@@ -132,7 +128,7 @@ TEST_F (ClockTest, ALoopOrASeekSnapsBackToTheGrid)
     set ("rate", 1.0f);
     run (0);
     EXPECT_NEAR (phase(), 0.5, 1.0e-9);
-    EXPECT_NEAR (processor.engine.syncOffset, 0.25, 1.0e-9);
+    EXPECT_NEAR (processor.getEngine().syncOffset, 0.25, 1.0e-9);
 
     for (int i = 0; i < 30; ++i)
         run (1200);
@@ -142,7 +138,7 @@ TEST_F (ClockTest, ALoopOrASeekSnapsBackToTheGrid)
     head.ppq = 4.0; // the loop
     run (0);
     EXPECT_EQ (phase(), 0.0);
-    EXPECT_EQ (processor.engine.syncOffset, 0.0);
+    EXPECT_EQ (processor.getEngine().syncOffset, 0.0);
 
     // A seek forward snaps as well.
     run (1200);
@@ -177,14 +173,14 @@ TEST_F (ClockTest, RateOrSpeedChangeWhileLockedKeepsThePhase)
         run (512);
 
         // The block started at 0.3 (not at frac (10.3 / 0.5) = 0.6) and ran twice as fast.
-        EXPECT_NEAR (processor.engine.syncOffset, 0.7, 1.0e-9) << change.name;
+        EXPECT_NEAR (processor.getEngine().syncOffset, 0.7, 1.0e-9) << change.name;
         EXPECT_NEAR (phase(), 0.3 + 512.0 / 12000.0, 1.0e-9) << change.name;
 
         // The next block follows the host again, with the offset kept.
         const auto ppq = *head.ppq;
         run (0);
         EXPECT_NEAR (phase(), frac (0.7 + ppq / 0.5), 1.0e-9) << change.name;
-        EXPECT_NEAR (processor.engine.syncOffset, 0.7, 1.0e-9) << change.name;
+        EXPECT_NEAR (processor.getEngine().syncOffset, 0.7, 1.0e-9) << change.name;
     }
 }
 
@@ -208,7 +204,7 @@ TEST_F (ClockTest, SmallDeviationsKeepTheOffsetLargerOnesSnap)
 
         *head.ppq += c.deviation;
         run (0);
-        EXPECT_NEAR (processor.engine.syncOffset, c.snaps ? 0.0 : 0.7, 1.0e-9) << c.deviation;
+        EXPECT_NEAR (processor.getEngine().syncOffset, c.snaps ? 0.0 : 0.7, 1.0e-9) << c.deviation;
     }
 }
 
@@ -314,26 +310,26 @@ TEST_F (ClockTest, EmptyBlocksQueryAndPublishButDoNotAdvance)
     head.ppq = 6.6;
     run (0);
     EXPECT_EQ (head.calls, 1);
-    EXPECT_TRUE (processor.engine.wasSynced);
-    EXPECT_EQ (processor.engine.expectedPpq, 6.6);
+    EXPECT_TRUE (processor.getEngine().wasSynced);
+    EXPECT_EQ (processor.getEngine().expectedPpq, 6.6);
     EXPECT_NEAR (phase(), 0.6, 1.0e-12);
     EXPECT_EQ (processor.uiPhase.load(), (float) phase());
     EXPECT_TRUE (processor.uiHostLocked.load());
 
     set ("rate", 0.0f);
     run (0);
-    EXPECT_EQ (processor.engine.lastCycleBeats, 4.0);
+    EXPECT_EQ (processor.getEngine().lastCycleBeats, 4.0);
 
     // A buffer without channels: nothing at all happens.
-    const auto before = processor.engine;
+    const auto before = processor.getEngine();
     processor.uiPhase = 0.125f;
     juce::AudioBuffer<float> none (0, 256);
     juce::MidiBuffer midi;
     processor.processBlock (none, midi);
     EXPECT_EQ (head.calls, 2);
     EXPECT_EQ (processor.uiPhase.load(), 0.125f);
-    EXPECT_EQ (processor.engine.phase, before.phase);
-    EXPECT_EQ (processor.engine.expectedPpq, before.expectedPpq);
+    EXPECT_EQ (processor.getEngine().phase, before.phase);
+    EXPECT_EQ (processor.getEngine().expectedPpq, before.expectedPpq);
 }
 
 TEST_F (ClockTest, PrepareToPlayRestartsTheClock)
@@ -342,15 +338,15 @@ TEST_F (ClockTest, PrepareToPlayRestartsTheClock)
     run (512);
     set ("rate", 3.0f);
     run (512);
-    ASSERT_NEAR (processor.engine.syncOffset, 0.7, 1.0e-9);
+    ASSERT_NEAR (processor.getEngine().syncOffset, 0.7, 1.0e-9);
 
     processor.prepareToPlay (rate, 512);
     EXPECT_EQ (phase(), 0.0);
-    EXPECT_FALSE (processor.engine.wasSynced);
+    EXPECT_FALSE (processor.getEngine().wasSynced);
 
     // The host carries on without a jump, yet the first block after the reset snaps.
     const auto ppq = *head.ppq;
     run (0);
-    EXPECT_EQ (processor.engine.syncOffset, 0.0);
+    EXPECT_EQ (processor.getEngine().syncOffset, 0.0);
     EXPECT_NEAR (phase(), frac (ppq / 0.5), 1.0e-12);
 }

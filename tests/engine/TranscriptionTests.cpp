@@ -8,11 +8,12 @@
 // block publishes) matches bit for bit after every block. A second transcription, given the
 // scalar forms of the engine's own functions in place of the C library's, must match the engine
 // bit for bit in everything: chunking and vector maths change no bit. A second engine, held to the
-// SSE2 array forms, must match the first (which takes AVX2 on processors that have it) bit for bit.
+// SSE2 kernels, must match the first (which takes AVX2 on processors that have it) bit for bit.
 #include "LiteralChain.h"
 
 #include "Plugin.h"
 #include "engine/VectorMath.h"
+#include "support/Processor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -215,12 +216,12 @@ RunResult compareRun (int curveSource, int channels, Clock clock, double sampleR
     juce::ScopedNoDenormals noDenormals;
     std::mt19937 rng (seed);
 
-    tavro::ModulationEngine engine, sse2Engine; // the engine's own array forms (AVX2 where it can), and SSE2
+    tavro::ModulationEngine engine;                                   // the fastest kernels (AVX2 where it can)
+    tavro::ModulationEngine sse2Engine { tavro::vmath::sse2Kernels }; // held to SSE2
     literal::Chain oracle, sameMaths;
     sameMaths.maths = &engineMaths;
     engine.prepare (sampleRate);
     sse2Engine.prepare (sampleRate);
-    sse2Engine.arrayMaths = &tavro::vmath::sse2Kernels;
     oracle.prepareToPlay (sampleRate);
     sameMaths.prepareToPlay (sampleRate);
 
@@ -278,7 +279,7 @@ RunResult compareRun (int curveSource, int channels, Clock clock, double sampleR
                 if (bitsOf (out) != bitsOf (sse2))
                 {
                     ADD_FAILURE() << where << ": " << (ch == 0 ? "left" : "right") << " differs at sample " << i
-                                  << " between the " << engine.arrayMaths->name << " and the SSE2 array forms: " << out << " vs " << sse2;
+                                  << " between the " << engine.kernels->name << " and the SSE2 kernels: " << out << " vs " << sse2;
                     return result;
                 }
                 if (bitsOf (out) != bitsOf (same))
@@ -359,24 +360,13 @@ TEST (Transcription, ProcessorFollowsTheTranscriptionThroughItsParameters)
 {
     // The processor reads the parameters and the play head and hands them to the engine; the
     // transcription is fed the same raw values, read straight from the parameter tree.
-    struct PlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setIsPlaying (true);
-            info.setBpm (128.0);
-            info.setPpqPosition (ppq);
-            return info;
-        }
-        double ppq = 1.5;
-    };
-
     for (const int channels : { 2, 1 })
     {
         juce::ScopedNoDenormals noDenormals;
         TavroProcessor processor;
-        PlayHead head;
+        test_support::FakePlayHead head;
+        head.bpm = 128.0;
+        head.ppq = 1.5;
         processor.setPlayHead (&head);
         processor.setPlayConfigDetails (channels, channels, 44100.0, 512);
         processor.prepareToPlay (44100.0, 512);
@@ -384,13 +374,8 @@ TEST (Transcription, ProcessorFollowsTheTranscriptionThroughItsParameters)
         literal::Chain oracle;
         oracle.prepareToPlay (44100.0);
 
-        auto set = [&] (const char* id, float value)
-        {
-            auto* p = processor.apvts.getParameter (id);
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
-        };
-        auto raw = [&] (const juce::String& id)
-        { return processor.apvts.getRawParameterValue (id)->load(); };
+        const auto set = [&] (const juce::String& id, float value)
+        { test_support::setPlain (processor, id, value); };
 
         std::mt19937 rng (42u + (std::uint32_t) channels);
         std::normal_distribution<float> noise (0.0f, 0.3f);
@@ -409,30 +394,11 @@ TEST (Transcription, ProcessorFollowsTheTranscriptionThroughItsParameters)
                 set ("cutoff", 200.0f + 1300.0f * (float) (k % 16));
                 set ("mix", 1.0f - 0.05f * (float) (k % 5));
                 set ("speed", 0.5f + 0.25f * (float) (k % 4));
-                set (("point" + juce::String (k % 33).paddedLeft ('0', 2)).toRawUTF8(), 0.03f * (float) k);
+                set (test_support::pointId (k % 33), 0.03f * (float) k);
             }
 
-            tavro::BlockSettings s;
-            s.shape = raw ("shape");
-            s.rate = raw ("rate");
-            s.volume = raw ("volume");
-            s.pan = raw ("pan");
-            s.filter = raw ("filter");
-            s.cutoff = raw ("cutoff");
-            s.mix = raw ("mix");
-            s.host = raw ("host");
-            s.tempo = raw ("tempo");
-            s.speed = raw ("speed");
-            s.custom = raw ("custom");
-            for (int i = 0; i < 33; ++i)
-                s.curve[(size_t) i] = raw ("point" + juce::String (i).paddedLeft ('0', 2));
-
-            tavro::HostPosition position;
-            position.hasPosition = true;
-            position.playing = true;
-            position.bpm = 128.0;
-            position.ppq = head.ppq;
-            position.sampleRate = 44100.0;
+            const auto s = test_support::blockSettingsOf (processor);
+            const auto position = test_support::hostPositionOf (head, 44100.0);
 
             const int n = 64 + (block * 37) % 500;
             juce::AudioBuffer<float> buffer (channels, n);
@@ -454,7 +420,7 @@ TEST (Transcription, ProcessorFollowsTheTranscriptionThroughItsParameters)
             EXPECT_EQ (bitsOf (processor.uiBpm.load()), bitsOf (oracle.uiBpm));
             EXPECT_EQ (processor.uiHostLocked.load(), oracle.uiHostLocked);
 
-            head.ppq += n * 128.0 / (60.0 * 44100.0);
+            head.advance (n, 44100.0);
         }
     }
 }

@@ -1,8 +1,9 @@
 // The engine's exponentials and cosine (engine/VectorMath.h). The engine computes them a chunk at
-// a time with the array forms, on SSE2 or AVX registers, while shapeValue, the editor and the
+// a time with the kernels, on SSE2 or AVX registers, while shapeValue, the editor and the
 // presets use the scalar forms: all must give the same bits for every input, at every place in a
 // chunk of any length. The accuracy is measured against the long double functions of the C
 // library.
+#include "engine/Kernels.h"
 #include "engine/VectorMath.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,8 +29,7 @@ struct Function
     const char* name;
     double low, high;          // the range the engine uses
     double (*scalar) (double); // the scalar form
-    void (*array) (const vmath::ArrayKernels&, const double*, double*, int);
-    bool floatResult; // exp2 works in float
+    bool floatResult;          // exp2 works in float
     long double (*reference) (long double);
     double ulps;  // largest error allowed, in units of the last place of the result ...
     double floor; // ... or of this value, where the result is smaller
@@ -35,24 +37,14 @@ struct Function
 
 double exp2Scalar (double x) { return (double) vmath::exp2 ((float) x); }
 
-void expArray (const vmath::ArrayKernels& k, const double* in, double* out, int n) { k.exp (in, out, n); }
-void cosArray (const vmath::ArrayKernels& k, const double* in, double* out, int n) { k.cos (in, out, n); }
-
-void exp2Array (const vmath::ArrayKernels& k, const double* in, double* out, int n)
+/** The kernels this processor runs. */
+std::vector<const vmath::Kernels*> runnableKernels()
 {
-    std::vector<float> x (in, in + n);
-    k.exp2 (x.data(), x.data(), n);
-    std::copy (x.begin(), x.end(), out);
-}
-
-/** The array forms this processor runs. */
-std::vector<const vmath::ArrayKernels*> runnableKernels()
-{
-    std::vector<const vmath::ArrayKernels*> k { &vmath::sse2Kernels };
+    std::vector<const vmath::Kernels*> k { &vmath::sse2Kernels };
     if (vmath::hasAvx2())
         k.push_back (&vmath::avx2Kernels);
     else
-        std::cout << "this processor has no AVX2: only the SSE2 array forms are tested" << std::endl;
+        std::cout << "this processor has no AVX2: only the SSE2 kernels are tested" << std::endl;
     return k;
 }
 
@@ -60,7 +52,7 @@ const Function functions[] = {
     // PUMP (-7 f), the low-pass coefficient (-2 pi fc / fs) and the smoother's step.
     { "exp", -7.0, 0.0, [] (double x)
       { return vmath::exp (x); },
-      expArray, false,
+      false,
       [] (long double x)
       { return std::exp (x); },
       1.0, 0.0 },
@@ -69,13 +61,13 @@ const Function functions[] = {
     // 1 ulp: see VectorMath.h and the worst inputs known below.
     { "cos", 0.0, 6.283185307179586, [] (double x)
       { return vmath::cos (x); },
-      cosArray, false,
+      false,
       [] (long double x)
       { return std::cos (x); },
       1.29, 0.5 },
     // The sweep: the filter depth times -7 octaves times (1 - curve), in float. Computed in
     // double and rounded once, so within half an ulp of float but for the double's own error.
-    { "exp2", -7.0, 0.0, exp2Scalar, exp2Array, true,
+    { "exp2", -7.0, 0.0, exp2Scalar, true,
       [] (long double x)
       { return std::exp2 (x); },
       0.5 + 1.0e-8, 0.0 },
@@ -149,75 +141,34 @@ double ulpsBetween (double value, long double reference, bool floatResult, doubl
 }
 } // namespace
 
-TEST (VectorMath, ArrayFormsGiveTheScalarFormsBitsAtEveryPlaceOfEveryChunkLength)
-{
-    for (const auto* kernels : runnableKernels())
-        for (const auto& f : functions)
-        {
-            SCOPED_TRACE (std::string (kernels->name) + " " + f.name);
-            const auto x = inputsFor (f, 5);
-            std::vector<double> out (x.size());
-
-            // Chunks of every length from 1 to 64, one after the other, so every input lands at
-            // many places in a chunk, and in the padded tail of odd lengths.
-            size_t start = 0;
-            for (int length = 1; start < x.size(); length = length % 64 + 1)
-            {
-                const auto n = (int) std::min ((size_t) length, x.size() - start);
-                f.array (*kernels, x.data() + start, out.data() + start, n);
-                start += (size_t) n;
-            }
-
-            long differing = 0;
-            for (size_t i = 0; i < x.size(); ++i)
-            {
-                const auto scalar = f.scalar (x[i]);
-                const auto array = out[i];
-                if (bitsOf (scalar) != bitsOf (array) && ++differing <= 5)
-                    ADD_FAILURE() << "at " << x[i] << ": scalar " << scalar << ", array " << array;
-            }
-            EXPECT_EQ (differing, 0);
-
-            // In place, as the engine calls them.
-            auto inPlace = x;
-            f.array (*kernels, inPlace.data(), inPlace.data(), (int) inPlace.size());
-            for (size_t i = 0; i < x.size(); ++i)
-                ASSERT_EQ (bitsOf (inPlace[i]), bitsOf (f.scalar (x[i]))) << x[i];
-        }
-}
-
 namespace
 {
-/** Runs one array form of the SSE2 and, where the processor has AVX2, the AVX2 kernels over x,
-    in chunks whose lengths cycle through 1..64 (so every input meets every lane and the padded
-    tails), and counts the results whose bit patterns differ between the two, or from the scalar
-    form's. */
+/** Runs one kernel over x in chunks whose lengths cycle through 1..64, so that every input meets
+    every lane and the padded tails of odd lengths, and once more in place over the whole array,
+    as the engine calls it; counts the results whose bits differ from the scalar form's. */
 template <typename T>
-long differingResults (const std::vector<T>& x, void (*vmath::ArrayKernels::*form) (const T*, T*, int) noexcept, T (*scalar) (T))
+long differingResults (const vmath::Kernels& kernels, const std::vector<T>& x,
+                       void (*vmath::Kernels::*form) (const T*, T*, int) noexcept, T (*scalar) (T))
 {
-    const auto kernels = runnableKernels();
-    std::vector<std::vector<T>> out (kernels.size(), std::vector<T> (x.size()));
+    std::vector<T> out (x.size());
     size_t start = 0;
     for (int length = 1; start < x.size(); length = length % 64 + 1)
     {
         const auto n = (int) std::min ((size_t) length, x.size() - start);
-        for (size_t k = 0; k < kernels.size(); ++k)
-            (kernels[k]->*form) (x.data() + start, out[k].data() + start, n);
+        (kernels.*form) (x.data() + start, out.data() + start, n);
         start += (size_t) n;
     }
+
+    auto inPlace = x;
+    (kernels.*form) (inPlace.data(), inPlace.data(), (int) inPlace.size());
 
     long differing = 0;
     for (size_t i = 0; i < x.size(); ++i)
     {
         const auto expected = scalar (x[i]);
-        for (size_t k = 0; k < kernels.size(); ++k)
-        {
-            const auto differsFromSse2 = std::memcmp (&out[k][i], &out[0][i], sizeof (T)) != 0;
-            const auto differsFromScalar = std::memcmp (&out[k][i], &expected, sizeof (T)) != 0;
-            if ((differsFromSse2 || differsFromScalar) && ++differing <= 5)
-                ADD_FAILURE() << "at " << x[i] << ": " << kernels[k]->name << " " << out[k][i] << ", SSE2 " << out[0][i]
-                              << ", scalar " << expected;
-        }
+        for (const auto& [result, how] : { std::pair { out[i], "in chunks" }, std::pair { inPlace[i], "in place" } })
+            if (std::memcmp (&result, &expected, sizeof (T)) != 0 && ++differing <= 5)
+                ADD_FAILURE() << "at " << x[i] << ", " << how << ": " << result << ", scalar " << expected;
     }
     return differing;
 }
@@ -261,47 +212,80 @@ std::vector<double> widely (double low, double high, std::mt19937_64& rng, bool 
 
     return x;
 }
+
+/** Floats from bit patterns: every stride-th from one pattern to another. */
+std::vector<float> floatPatterns (std::uint64_t from, std::uint64_t to, std::uint64_t stride)
+{
+    std::vector<float> x;
+    for (auto bits = from; bits <= to; bits += stride)
+    {
+        const auto b = (std::uint32_t) bits;
+        float v;
+        std::memcpy (&v, &b, sizeof (v));
+        x.push_back (v);
+    }
+    return x;
+}
+
+template <typename T>
+std::vector<T> joined (std::vector<T> a, const std::vector<T>& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+double expScalar (double x) { return vmath::exp (x); }
+double cosScalar (double x) { return vmath::cos (x); }
+float exp2Float (float x) { return vmath::exp2 (x); }
+
+/** One row of the table: inputs of one function over one range, and how many results of a
+    kernel over them differ from the scalar form's. */
+struct RangeCase
+{
+    const char* name;
+    std::function<long (const vmath::Kernels&)> differing;
+};
+
+template <typename T>
+RangeCase rangeCase (const char* name, std::vector<T> inputs, void (*vmath::Kernels::*form) (const T*, T*, int) noexcept, T (*scalar) (T))
+{
+    auto shared = std::make_shared<const std::vector<T>> (std::move (inputs));
+    return { name, [shared, form, scalar] (const vmath::Kernels& k)
+             { return differingResults (k, *shared, form, scalar); } };
+}
+
+std::vector<float> toFloats (const std::vector<double>& x) { return { x.begin(), x.end() }; }
 } // namespace
 
-TEST (VectorMath, Avx2AndSse2ArrayFormsGiveTheScalarFormsBitsFarBeyondTheEnginesRanges)
+TEST (VectorMath, Avx2AndSse2KernelsGiveTheScalarFormsBitsOverEveryRange)
 {
+    // Each function over the range the engine gives it (evenly spaced, random, the ends, the
+    // cosine's reduction bounds and the worst inputs known: inputsFor) and far beyond it. exp:
+    // PUMP's -7 f, the low-pass coefficient's -2 pi fc / fs (fc from 30 Hz to 0.45 fs) and the
+    // smoothers' step all lie in [-7, 0]; then the whole line, where exp overflows, flushes to
+    // zero and goes subnormal. cos: SINE's 2 pi f in [0, 2 pi], then out to 20 pi: up to there
+    // every way xsimd reduces the argument gives the same bits. Beyond it (and for infinities
+    // and NaNs) xsimd picks the reduction for the whole register, so that a result depends on
+    // the values beside it, on SSE2 registers as on AVX ones; SINE's arguments never go there.
+    // exp2 in float: the sweep's [-7, 0] (every 257th float of it), then every 4099th bit
+    // pattern of all of them (every sign, NaNs, infinities, subnormals).
     std::mt19937_64 rng (11);
-    const auto exp = [] (double x)
-    { return vmath::exp (x); };
-    const auto cos = [] (double x)
-    { return vmath::cos (x); };
-    const auto exp2 = [] (float x)
-    { return vmath::exp2 (x); };
+    const auto& exp = functions[0];
+    const auto& cos = functions[1];
+    const auto& exp2 = functions[2];
 
-    // exp: PUMP's -7 f, the low-pass coefficient's -2 pi fc / fs (fc from 30 Hz to 0.45 fs) and
-    // the smoothers' step all lie in [-7, 0]; then the whole line, where exp overflows, flushes
-    // to zero and goes subnormal.
-    for (const auto& [low, high] : { std::pair { -7.0, 0.0 }, std::pair { -800.0, 800.0 } })
-        EXPECT_EQ (differingResults (widely (low, high, rng), &vmath::ArrayKernels::exp, +exp), 0) << "exp over " << low << ".." << high;
-
-    // cos: SINE's 2 pi f in [0, 2 pi], then out to 20 pi. Up to 20 pi every way xsimd reduces
-    // the argument gives the same bits. Beyond it (and for infinities and NaNs) xsimd picks the
-    // reduction for the whole register, so a result depends on the values beside it, on SSE2
-    // registers as on AVX ones; SINE's arguments never go there.
-    for (const auto& [low, high] : { std::pair { 0.0, 6.283185307179586 }, std::pair { -62.83185307179586, 62.83185307179586 } })
-        EXPECT_EQ (differingResults (widely (low, high, rng, true), &vmath::ArrayKernels::cos, +cos), 0) << "cos over " << low << ".." << high;
-
-    // exp2 in float: every 4099th bit pattern of all of them (every sign, NaNs, infinities,
-    // subnormals), then every 257th float of the sweep's [-7, 0].
-    std::vector<float> x;
-    const auto addPatterns = [&x] (std::uint64_t from, std::uint64_t to, std::uint64_t stride)
-    {
-        for (auto bits = from; bits <= to; bits += stride)
-        {
-            const auto b = (std::uint32_t) bits;
-            float v;
-            std::memcpy (&v, &b, sizeof (v));
-            x.push_back (v);
-        }
+    const RangeCase cases[] = {
+        rangeCase ("exp over [-7, 0]", joined (inputsFor (exp, 5), widely (-7.0, 0.0, rng)), &vmath::Kernels::exp, expScalar),
+        rangeCase ("exp over the whole line", widely (-800.0, 800.0, rng), &vmath::Kernels::exp, expScalar),
+        rangeCase ("cos over [0, 2 pi]", joined (inputsFor (cos, 5), widely (0.0, 6.283185307179586, rng, true)), &vmath::Kernels::cos, cosScalar),
+        rangeCase ("cos out to 20 pi", widely (-62.83185307179586, 62.83185307179586, rng, true), &vmath::Kernels::cos, cosScalar),
+        rangeCase ("exp2 over [-7, 0]", joined (toFloats (inputsFor (exp2, 5)), floatPatterns (0x80000000u, 0xC0E00000u, 257)), &vmath::Kernels::exp2, exp2Float),
+        rangeCase ("exp2 over every kind of float", floatPatterns (0, 0xFFFFFFFFu, 4099), &vmath::Kernels::exp2, exp2Float),
     };
-    addPatterns (0, 0xFFFFFFFFu, 4099);
-    addPatterns (0x80000000u, 0xC0E00000u, 257); // -0 to -7
-    EXPECT_EQ (differingResults (x, &vmath::ArrayKernels::exp2, +exp2), 0) << "exp2";
+
+    for (const auto& range : cases)
+        for (const auto* kernels : runnableKernels())
+            EXPECT_EQ (range.differing (*kernels), 0) << kernels->name << ": " << range.name;
 }
 
 TEST (VectorMath, AccuracyOverTheRangesTheEngineUses)

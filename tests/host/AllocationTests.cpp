@@ -5,15 +5,45 @@
 
 namespace
 {
+/** What the plug-in is set to do while it is counted. */
+enum class Work
+{
+    defaults,  // as loaded: PUMP on the volume
+    pumpSweep, // PUMP at "1/8", the filter sweeping with the curve around a mid cutoff, some balance
+    drawnCurve // the same on a drawn curve
+};
+
 struct AllocationCase
 {
     const char* name;
     int channels;
     bool withPlayHead;
     bool playing;
+    Work work;
 };
 
-std::size_t allocationsWhileProcessing (const AllocationCase& c, const std::function<void (juce::AudioPluginInstance&)>& configure)
+void setUp (juce::AudioPluginInstance& instance, Work work)
+{
+    if (work == Work::defaults)
+        return;
+
+    // Normalised values.
+    test_host::setParameter (instance, "Shape", 0.0f);
+    test_host::setParameter (instance, "Rate", 3.0f / 7.0f);
+    test_host::setParameter (instance, "FILTER", 1.0f);
+    test_host::setParameter (instance, "Cutoff Hz", 0.7f);
+    test_host::setParameter (instance, "PAN", 0.6f);
+    test_host::setParameter (instance, "Mix", 0.9f);
+
+    if (work == Work::drawnCurve)
+    {
+        test_host::setParameter (instance, "Custom curve", 1.0f);
+        for (int i = 1; i <= 33; ++i)
+            test_host::setParameter (instance, "Curve point " + juce::String (i), (float) ((i * 5) % 11) / 10.0f);
+    }
+}
+
+std::size_t allocationsWhileProcessing (const AllocationCase& c)
 {
     auto instance = test_host::load (48000.0, 512);
     if (instance == nullptr)
@@ -26,7 +56,7 @@ std::size_t allocationsWhileProcessing (const AllocationCase& c, const std::func
     EXPECT_TRUE (instance->setBusesLayout (layout));
 
     instance->prepareToPlay (48000.0, 512);
-    configure (*instance);
+    setUp (*instance, c.work);
 
     test_host::FakePlayHead playHead;
     playHead.playing = c.playing;
@@ -38,6 +68,7 @@ std::size_t allocationsWhileProcessing (const AllocationCase& c, const std::func
     test_host::process (*instance, warmUp, 512, head);
 
     auto buffer = test_host::noise (c.channels, 512 * 200, 4);
+    const auto input = buffer;
     std::size_t allocations = 0;
     {
         allocation_counter::Scope scope;
@@ -45,35 +76,35 @@ std::size_t allocationsWhileProcessing (const AllocationCase& c, const std::func
         allocations = scope.allocations();
     }
 
+    // It did work: the output moved away from the input.
+    auto changed = 0;
+    for (int channel = 0; channel < c.channels; ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            changed += buffer.getSample (channel, i) != input.getSample (channel, i) ? 1 : 0;
+    EXPECT_GT (changed, buffer.getNumSamples() * c.channels / 2);
+
     instance->releaseResources();
     return allocations;
 }
 
 const AllocationCase cases[] = {
-    { "stereo, no play head", 2, false, false },
-    { "mono, no play head", 1, false, false },
-    { "stereo, host playing", 2, true, true },
-    { "mono, host playing", 1, true, true },
-    { "stereo, host stopped", 2, true, false },
+    { "stereo, no play head", 2, false, false, Work::defaults },
+    { "mono, no play head", 1, false, false, Work::defaults },
+    { "stereo, host playing", 2, true, true, Work::defaults },
+    { "mono, host playing", 1, true, true, Work::defaults },
+    { "stereo, host stopped", 2, true, false, Work::defaults },
+    { "stereo, PUMP with the filter sweeping, host playing", 2, true, true, Work::pumpSweep },
+    { "mono, PUMP with the filter sweeping, host playing", 1, true, true, Work::pumpSweep },
+    { "stereo, a drawn curve with the filter sweeping, host playing", 2, true, true, Work::drawnCurve },
+    { "mono, a drawn curve with the filter sweeping, host playing", 1, true, true, Work::drawnCurve },
 };
 } // namespace
 
-TEST (Allocation, CounterSeesAllocationsOnThisThread)
-{
-    // Through volatile pointers, so the compiler cannot elide the pairs.
-    static int* volatile object = nullptr;
-    static void* volatile raw = nullptr;
-
-    allocation_counter::Scope scope;
-    object = new int (3);
-    delete object;
-    raw = std::malloc (16);
-    std::free (raw);
-    EXPECT_EQ (scope.allocations(), 2u);
-}
-
-TEST (Allocation, ProcessingAllocatesNothingWithDefaultSettings)
+TEST (Allocation, ProcessingAllocatesNothing)
 {
     for (const auto& c : cases)
-        EXPECT_EQ (allocationsWhileProcessing (c, [] (auto&) {}), 0u) << c.name;
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (allocationsWhileProcessing (c), 0u);
+    }
 }

@@ -14,26 +14,6 @@ constexpr double sampleRate = 48000.0;
 constexpr double bpm = 120.0;
 constexpr double samplesPerBeat = 60.0 * sampleRate / bpm; // 24000: one "1/4" cycle
 
-/** A transport that reports, at the start of each block, the position a script gives it,
-    optionally rounded to 1/1920 beat as some hosts do. */
-class ScriptedPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (bpm);
-        info.setTimeInSamples (samples);
-        info.setPpqPosition (rounding ? std::round (ppq * 1920.0) / 1920.0 : ppq);
-        return info;
-    }
-
-    bool rounding = false;
-    double ppq = 0.0;
-    juce::int64 samples = 0;
-};
-
 /** Where the transport is at the first sample of a block that starts at the given sample. */
 using Script = std::function<double (juce::int64 blockStart)>;
 
@@ -46,10 +26,12 @@ struct Run
     bool channelsAgree = true;
 };
 
+/** Plays a script: at the start of each block the transport reports the position the script
+    gives, rounded to 1/1920 beat when asked, as some hosts do. */
 Run play (juce::AudioPluginInstance& instance, const Script& script, bool rounding, int blockSize, int totalSamples)
 {
-    ScriptedPlayHead head;
-    head.rounding = rounding;
+    test_host::FakePlayHead head;
+    head.bpm = bpm;
     instance.setPlayHead (&head);
 
     Run run;
@@ -59,12 +41,13 @@ Run play (juce::AudioPluginInstance& instance, const Script& script, bool roundi
     for (int start = 0; start < totalSamples; start += blockSize)
     {
         const auto n = std::min (blockSize, totalSamples - start);
-        head.samples = start;
-        head.ppq = script (start);
+        const auto ppq = script (start);
+        head.timeInSamples = start;
+        head.ppq = rounding ? std::round (ppq * 1920.0) / 1920.0 : ppq;
 
         // The beats inside this block, from the true position.
-        for (auto beat = std::ceil (head.ppq); beat < head.ppq + n / samplesPerBeat; beat += 1.0)
-            run.beats.push_back (start + (juce::int64) std::llround ((beat - head.ppq) * samplesPerBeat));
+        for (auto beat = std::ceil (ppq); beat < ppq + n / samplesPerBeat; beat += 1.0)
+            run.beats.push_back (start + (juce::int64) std::llround ((beat - ppq) * samplesPerBeat));
 
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, 0, n);
         for (int c = 0; c < 2; ++c)

@@ -81,8 +81,8 @@ void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buf
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
         instance.processBlock (block, midi);
 
-        if (playHead != nullptr && playHead->playing && playHead->ppq && playHead->bpm)
-            *playHead->ppq += n * *playHead->bpm / (60.0 * instance.getSampleRate());
+        if (playHead != nullptr)
+            playHead->advance (n, instance.getSampleRate());
     }
 }
 } // namespace test_host

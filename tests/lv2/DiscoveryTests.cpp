@@ -1,6 +1,7 @@
 // What a host's scanner reads from the bundle before it runs anything: the plug-in's name, class,
 // ports, parameters and required features, and whether it instantiates with what hosts provide.
 #include "Lv2Host.h"
+#include "support/DefaultCurve.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
@@ -59,41 +60,6 @@ const Expected mainParameters[] = {
     { "custom", "Custom curve", 0.0f, 1.0f, 0.0f },
 };
 
-const float defaultCurve[33] = {
-    0.000000f,
-    0.196477f,
-    0.354351f,
-    0.481207f,
-    0.583138f,
-    0.665042f,
-    0.730854f,
-    0.783735f,
-    0.826226f,
-    0.860369f,
-    0.887803f,
-    0.909847f,
-    0.927560f,
-    0.941793f,
-    0.953229f,
-    0.962419f,
-    0.969803f,
-    0.975736f,
-    0.980503f,
-    0.984334f,
-    0.987412f,
-    0.989885f,
-    0.991872f,
-    0.993469f,
-    0.994752f,
-    0.995784f,
-    0.996612f,
-    0.997278f,
-    0.997813f,
-    0.998242f,
-    0.998588f,
-    0.998865f,
-    0.999088f,
-};
 } // namespace
 
 TEST (Discovery, NameClassUriPortsAndFeatures)
@@ -152,7 +118,7 @@ TEST (Discovery, FortyFourParametersWithTheTableRangesAndDefaults)
     {
         const auto& id = parameterIds()[i];
         const auto expected = i < 11 ? mainParameters[i]
-                                     : Expected { id.c_str(), "", 0.0f, 1.0f, defaultCurve[i - 11] };
+                                     : Expected { id.c_str(), "", 0.0f, 1.0f, test_support::defaultCurve[i - 11] };
         const auto expectedName = i < 11 ? std::string (expected.name) : "Curve point " + std::to_string (i - 10);
 
         const auto subject = uri (parameterUri (id).c_str());

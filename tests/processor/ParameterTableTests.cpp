@@ -1,4 +1,5 @@
 #include "Plugin.h"
+#include "support/DefaultCurve.h"
 
 #include <gtest/gtest.h>
 
@@ -29,43 +30,6 @@ const ExpectedParameter mainParameters[] = {
     { "custom", "Custom curve", 0.0f, 0.0f },
 };
 
-// The default curve as documented, to six decimals.
-const double documentedDefaultCurve[33] = {
-    0.000000,
-    0.196477,
-    0.354351,
-    0.481207,
-    0.583138,
-    0.665042,
-    0.730854,
-    0.783735,
-    0.826226,
-    0.860369,
-    0.887803,
-    0.909847,
-    0.927560,
-    0.941793,
-    0.953229,
-    0.962419,
-    0.969803,
-    0.975736,
-    0.980503,
-    0.984334,
-    0.987412,
-    0.989885,
-    0.991872,
-    0.993469,
-    0.994752,
-    0.995784,
-    0.996612,
-    0.997278,
-    0.997813,
-    0.998242,
-    0.998588,
-    0.998865,
-    0.999088,
-};
-
 juce::RangedAudioParameter* param (TavroProcessor& p, const juce::String& id)
 {
     return p.apvts.getParameter (id);
@@ -87,7 +51,7 @@ TEST (ParameterTable, FortyFourParametersInHostOrderWithNamesAndDefaults)
         EXPECT_EQ (p->getName (100), mainParameters[i].name);
         EXPECT_NEAR (p->getDefaultValue(), mainParameters[i].defaultNormalised, 1.0e-6);
         EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue()), mainParameters[i].defaultValue);
-        EXPECT_FLOAT_EQ (processor.rawParams[(size_t) i]->load(), mainParameters[i].defaultValue);
+        EXPECT_FLOAT_EQ (processor.rawValue ((tavro::MainParameter) i), mainParameters[i].defaultValue);
         EXPECT_TRUE (p->isAutomatable());
         EXPECT_FALSE (p->isMetaParameter());
         EXPECT_EQ (p->getLabel(), "");
@@ -105,8 +69,8 @@ TEST (ParameterTable, FortyFourParametersInHostOrderWithNamesAndDefaults)
         const auto x = std::min (i / 32.0, 0.999999999);
         const auto expected = (float) (1.0 - std::exp (-7.0 * (x - std::trunc (x))));
         EXPECT_EQ (p->convertFrom0to1 (p->getDefaultValue()), expected) << id;
-        EXPECT_NEAR (expected, documentedDefaultCurve[i], 5.0e-7) << id;
-        EXPECT_EQ (processor.pointParams[(size_t) i]->load(), expected) << id;
+        EXPECT_NEAR (expected, test_support::defaultCurve[i], 5.0e-7) << id;
+        EXPECT_EQ (processor.getCurve()[(size_t) i], expected) << id;
     }
 
     EXPECT_EQ (param (processor, "point00")->convertFrom0to1 (param (processor, "point00")->getDefaultValue()), 0.0f);

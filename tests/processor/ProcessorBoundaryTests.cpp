@@ -2,7 +2,7 @@
 // engine: the floating-point mode of the audio thread, which sample rate the clock takes from
 // where, and what the parameter tree reports to hosts about versions and undo.
 #include "Plugin.h"
-#include "support/FakePlayHead.h"
+#include "support/Processor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,7 @@
 
 namespace
 {
-/** Sets a parameter to a plain value as a host automation move does. */
-void setPlain (TavroProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using test_support::setPlain;
 
 /** The SSE control register's flush-to-zero and denormals-are-zero bits. */
 constexpr unsigned int flushBits = 0x8040;
@@ -62,8 +57,8 @@ TEST (ProcessorBoundary, ProcessBlockFlushesDenormalsAndRestoresTheCallersMode)
             nonZero += buffer.getSample (channel, i) != 0.0f ? 1 : 0;
 
     EXPECT_EQ (nonZero, 0) << "denormal samples came out of processBlock: the flush is missing";
-    EXPECT_EQ (processor.engine.lowpassStateL, 0.0f);
-    EXPECT_EQ (processor.engine.lowpassStateR, 0.0f);
+    EXPECT_EQ (processor.getEngine().lowpassStateL, 0.0f);
+    EXPECT_EQ (processor.getEngine().lowpassStateR, 0.0f);
 
     // The caller's mode is its own again afterwards (the low six bits are exception flags that
     // any arithmetic raises, not the mode).
@@ -100,24 +95,24 @@ TEST (ProcessorBoundary, ClockAdvancesByTheEngineRateAndFollowsTheHostByTheFrame
     // "1/4" at speed 1: one beat per cycle.
     run (0.0, 100);
     EXPECT_TRUE (processor.uiHostLocked.load());
-    EXPECT_NEAR (processor.engine.expectedPpq, 0.05, 1.0e-12);      // 100 / 2000 beat
-    EXPECT_NEAR (processor.engine.phase, 100.0 / 12000.0, 1.0e-12); // 100 samples at 1/12000 cycle
+    EXPECT_NEAR (processor.getEngine().expectedPpq, 0.05, 1.0e-12);      // 100 / 2000 beat
+    EXPECT_NEAR (processor.getEngine().phase, 100.0 / 12000.0, 1.0e-12); // 100 samples at 1/12000 cycle
 
     // Speed 2 (half a beat per cycle), the host exactly where predicted: the clock carries on
     // from its own phase and keeps the difference to the host's grid as its offset.
     setPlain (processor, "speed", 2.0f);
     run (0.05, 100);
     const auto offset = 100.0 / 12000.0 - 0.1 + 1.0; // the phase minus the host's cycle position
-    EXPECT_NEAR (processor.engine.syncOffset, offset, 1.0e-12);
-    EXPECT_NEAR (processor.engine.phase, 100.0 / 12000.0 + 100.0 / 6000.0, 1.0e-12);
-    EXPECT_NEAR (processor.engine.expectedPpq, 0.1, 1.0e-12);
+    EXPECT_NEAR (processor.getEngine().syncOffset, offset, 1.0e-12);
+    EXPECT_NEAR (processor.getEngine().phase, 100.0 / 12000.0 + 100.0 / 6000.0, 1.0e-12);
+    EXPECT_NEAR (processor.getEngine().expectedPpq, 0.1, 1.0e-12);
 
     // The host comes 0.0005 beat later than predicted: within the tolerance of two samples at
     // the framework's rate (0.001 beat), beyond it at the engine's (0.000167 beat). No jump, so
     // the offset stays; a jump would have snapped the phase to the host's grid (0.201).
     run (0.1005, 60);
-    EXPECT_NEAR (processor.engine.syncOffset, offset, 1.0e-12);
-    EXPECT_NEAR (processor.engine.phase, offset + 0.201 - 1.0 + 60.0 / 6000.0, 1.0e-9);
+    EXPECT_NEAR (processor.getEngine().syncOffset, offset, 1.0e-12);
+    EXPECT_NEAR (processor.getEngine().phase, offset + 0.201 - 1.0 + 60.0 / 6000.0, 1.0e-9);
 
     processor.setPlayHead (nullptr);
 }

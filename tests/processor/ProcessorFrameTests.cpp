@@ -1,4 +1,6 @@
 #include "Plugin.h"
+#include "support/FakePlayHead.h"
+#include "support/Processor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,50 @@ juce::AudioProcessor::BusesLayout makeLayout (const Set& in, const Set& out)
     layout.inputBuses.add (in);
     layout.outputBuses.add (out);
     return layout;
+}
+
+/** Blocks that move every member of the audio path away from its rest: locked to a playing host
+    that changes the rate mid-run, the filter swept, a signal through the filters. */
+void runMovingBlocks (TavroProcessor& processor)
+{
+    test_support::FakePlayHead head;
+    head.ppq = 5.3;
+    processor.setPlayHead (&head);
+    processor.prepareToPlay (48000.0, 256);
+    test_support::setPlain (processor, "filter", 0.6f);
+    test_support::setPlain (processor, "pan", 0.4f);
+    test_support::setPlain (processor, "mix", 0.7f);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        test_support::setPlain (processor, "rate", block < 4 ? 2.0f : 3.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (c, i, (float) ((i * 5 + c) % 9) / 9.0f - 0.4f);
+        processor.processBlock (buffer, midi);
+        head.advance (256, 48000.0);
+    }
+    processor.setPlayHead (nullptr);
+}
+
+/** The clock, the smoothers and the filters at rest, as construction and prepareToPlay leave
+    them: the smoothers on the parameters' defaults, not on their current values. */
+void expectAtRest (const tavro::ModulationEngine& e)
+{
+    EXPECT_EQ (e.phase, 0.0);
+    EXPECT_EQ (e.syncOffset, 0.0);
+    EXPECT_FALSE (e.wasSynced);
+    EXPECT_EQ (e.smoothCurve, 1.0f);
+    EXPECT_EQ (e.smoothVolume, 0.85f);
+    EXPECT_EQ (e.smoothPan, 0.0f);
+    EXPECT_EQ (e.smoothFilter, 0.0f);
+    EXPECT_EQ (e.smoothCutoff, 20000.0f);
+    EXPECT_EQ (e.smoothMix, 1.0f);
+    EXPECT_EQ (e.smoothFilterMix, 0.0f);
+    EXPECT_EQ (e.lowpassStateL, 0.0f);
+    EXPECT_EQ (e.lowpassStateR, 0.0f);
 }
 } // namespace
 
@@ -90,33 +136,29 @@ TEST (ProcessorFrame, CreatePluginFilterMakesAFreshProcessor)
 TEST (ProcessorFrame, MembersStartAtTheirConstructionValues)
 {
     TavroProcessor processor;
-    const auto& e = processor.engine;
+    const auto& e = processor.getEngine();
 
     EXPECT_EQ (processor.uiPhase.load(), 0.0f);
     EXPECT_EQ (processor.uiBpm.load(), 120.0f);
     EXPECT_FALSE (processor.uiHostLocked.load());
     EXPECT_EQ (e.sampleRate, 48000.0);
-    EXPECT_EQ (e.phase, 0.0);
     EXPECT_EQ (e.smoothCoeff, 0.01f);
-    EXPECT_EQ (e.smoothCurve, 1.0f);
-    EXPECT_EQ (e.smoothVolume, 0.85f);
-    EXPECT_EQ (e.smoothPan, 0.0f);
-    EXPECT_EQ (e.smoothFilter, 0.0f);
-    EXPECT_EQ (e.smoothCutoff, 20000.0f);
-    EXPECT_EQ (e.smoothMix, 1.0f);
-    EXPECT_EQ (e.smoothFilterMix, 0.0f);
-    EXPECT_EQ (e.lowpassStateL, 0.0f);
-    EXPECT_EQ (e.lowpassStateR, 0.0f);
-    EXPECT_EQ (e.syncOffset, 0.0);
+    expectAtRest (e);
     EXPECT_EQ (e.expectedPpq, 0.0);
     EXPECT_EQ (e.lastCycleBeats, 1.0);
-    EXPECT_FALSE (e.wasSynced);
 
-    // The cached pointers are the parameter tree's own live values.
-    for (size_t i = 0; i < processor.rawParams.size(); ++i)
-        EXPECT_EQ (processor.rawParams[i], processor.apvts.getRawParameterValue (tavro::mainParameterIds[i]));
-    for (size_t i = 0; i < processor.pointParams.size(); ++i)
-        EXPECT_EQ (processor.pointParams[i], processor.apvts.getRawParameterValue (tavro::pointId ((int) i)));
+    // The cached pointers are the parameter tree's own live values: each parameter moved to a
+    // value of its own reads back through them.
+    for (int i = 0; i < tavro::numMainParameters; ++i)
+    {
+        const auto* id = tavro::mainParameterIds[(size_t) i];
+        processor.apvts.getParameter (id)->setValueNotifyingHost ((float) (i + 1) / 16.0f);
+        EXPECT_EQ (processor.rawValue ((tavro::MainParameter) i), processor.apvts.getRawParameterValue (id)->load()) << id;
+    }
+    for (int i = 0; i < tavro::numCurvePoints; ++i)
+        processor.apvts.getParameter (tavro::pointId (i))->setValueNotifyingHost ((float) i / 40.0f);
+    for (int i = 0; i < tavro::numCurvePoints; ++i)
+        EXPECT_EQ (processor.getCurve()[(size_t) i], (float) i / 40.0f) << i;
 }
 
 TEST (ProcessorFrame, PrepareToPlayResetsTheAudioPathToTheDefaults)
@@ -132,11 +174,12 @@ TEST (ProcessorFrame, PrepareToPlayResetsTheAudioPathToTheDefaults)
     {
         SCOPED_TRACE (c.sampleRate);
         TavroProcessor processor;
-        auto& e = processor.engine;
+        tavro::ModulationEngine e;
 
         // Parameters away from their defaults must not leak into the reset values.
         processor.apvts.getParameter ("cutoff")->setValueNotifyingHost (processor.apvts.getParameter ("cutoff")->convertTo0to1 (500.0f));
         processor.apvts.getParameter ("volume")->setValueNotifyingHost (0.2f);
+        runMovingBlocks (processor);
 
         e.phase = 0.7;
         e.syncOffset = 0.3;
@@ -156,23 +199,14 @@ TEST (ProcessorFrame, PrepareToPlayResetsTheAudioPathToTheDefaults)
         processor.uiBpm = 133.0f;
         processor.uiHostLocked = true;
 
+        const auto kept = processor.getEngine();
+        e.prepare (c.sampleRate);
         processor.prepareToPlay (c.sampleRate, 512);
 
         EXPECT_EQ (e.sampleRate, c.sampleRate);
         EXPECT_NEAR (e.smoothCoeff, c.coefficient, 1.0e-6f);
         EXPECT_EQ (e.smoothCoeff, (float) (1.0 - std::exp (-1.0 / (c.sampleRate * 0.002))));
-        EXPECT_EQ (e.phase, 0.0);
-        EXPECT_EQ (e.syncOffset, 0.0);
-        EXPECT_FALSE (e.wasSynced);
-        EXPECT_EQ (e.smoothCurve, 1.0f);
-        EXPECT_EQ (e.smoothVolume, 0.85f);
-        EXPECT_EQ (e.smoothPan, 0.0f);
-        EXPECT_EQ (e.smoothFilter, 0.0f);
-        EXPECT_EQ (e.smoothCutoff, 20000.0f);
-        EXPECT_EQ (e.smoothMix, 1.0f);
-        EXPECT_EQ (e.smoothFilterMix, 0.0f);
-        EXPECT_EQ (e.lowpassStateL, 0.0f);
-        EXPECT_EQ (e.lowpassStateR, 0.0f);
+        expectAtRest (e);
 
         // Left as they were.
         EXPECT_EQ (e.expectedPpq, 12.5);
@@ -180,5 +214,14 @@ TEST (ProcessorFrame, PrepareToPlayResetsTheAudioPathToTheDefaults)
         EXPECT_EQ (processor.uiPhase.load(), 0.25f);
         EXPECT_EQ (processor.uiBpm.load(), 133.0f);
         EXPECT_TRUE (processor.uiHostLocked.load());
+
+        // The processor's own engine, moved by its blocks, is reset the same way.
+        ASSERT_TRUE (kept.wasSynced && kept.syncOffset != 0.0 && kept.lowpassStateL != 0.0f && kept.smoothFilterMix != 0.0f);
+        const auto& reset = processor.getEngine();
+        EXPECT_EQ (reset.sampleRate, c.sampleRate);
+        EXPECT_EQ (reset.smoothCoeff, e.smoothCoeff);
+        expectAtRest (reset);
+        EXPECT_EQ (reset.expectedPpq, kept.expectedPpq);
+        EXPECT_EQ (reset.lastCycleBeats, kept.lastCycleBeats);
     }
 }

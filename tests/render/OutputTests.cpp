@@ -1,6 +1,7 @@
 #include "RenderHarness.h"
 
 #include "Plugin.h"
+#include "support/Palette.h"
 
 #include <cmath>
 
@@ -8,8 +9,8 @@ using namespace render_test;
 
 namespace
 {
-const juce::Colour background { 0xFF111B1E };
-const juce::Colour accent { 0xFFB4F76C };
+using test_support::palette::accent;
+using test_support::palette::background;
 
 /** How many pixels of the image are within a small distance of the colour. */
 int pixelsNear (const juce::Image& image, juce::Colour colour)

@@ -17,32 +17,6 @@ namespace render_test
 {
 namespace
 {
-    /** A play head of the test's own: a host that plays from startBeats at a steady tempo. */
-    class SteadyPlayHead final : public juce::AudioPlayHead
-    {
-    public:
-        SteadyPlayHead (double tempo, double firstBeat, double rate)
-            : bpm (tempo)
-            , startBeats (firstBeat)
-            , sampleRate (rate)
-        {
-        }
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (bpm);
-            info.setPpqPosition (startBeats + (double) sample / sampleRate * bpm / 60.0);
-            info.setIsPlaying (true);
-            return info;
-        }
-
-        juce::int64 sample = 0;
-
-    private:
-        double bpm, startBeats, sampleRate;
-    };
-
     std::string readWholeFile (const juce::File& file)
     {
         return file.loadFileAsString().toStdString();
@@ -312,7 +286,9 @@ juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& input,
     layout.outputBuses.add (set);
     EXPECT_TRUE (processor.setBusesLayout (layout));
 
-    SteadyPlayHead playHead (transport.bpm, transport.startBeats, sampleRate);
+    // A play head of the test's own: a host that plays from startBeats at a steady tempo.
+    test_support::FakePlayHead playHead;
+    playHead.bpm = transport.bpm;
     processor.setPlayHead (&playHead);
     processor.setRateAndBufferSizeDetails (sampleRate, transport.blockSize);
     processor.prepareToPlay (sampleRate, transport.blockSize);
@@ -324,19 +300,12 @@ juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& input,
     {
         const auto length = juce::jmin (transport.blockSize, output.getNumSamples() - start);
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, length);
-        playHead.sample = start;
+        playHead.ppq = transport.startBeats + (double) start / sampleRate * transport.bpm / 60.0;
         processor.processBlock (block, midi);
     }
 
     processor.setPlayHead (nullptr);
     return output;
-}
-
-void setPlain (TavroProcessor& processor, const juce::String& id, float plainValue)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "support/Processor.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -127,7 +129,7 @@ juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& input,
                                           const std::function<void (TavroProcessor&)>& configure, const Transport& transport);
 
 /** Sets one parameter in its own units, as a host's control would. */
-void setPlain (TavroProcessor& processor, const juce::String& id, float plainValue);
+using test_support::setPlain;
 
 /** The largest difference between two buffers of the same shape (fails the test otherwise). */
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);

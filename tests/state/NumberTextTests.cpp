@@ -129,9 +129,9 @@ TEST (NumberText, CommaDecimalLocaleChangesNothing)
 
         // Sessions saved and loaded in that process survive, and a state written elsewhere loads.
         TavroProcessor source;
-        test_params::setPlain (source, "volume", 0.37f);
-        test_params::setPlain (source, "tempo", 133.25f);
-        test_params::setPlain (source, "point05", 0.123456f);
+        test_support::setPlain (source, "volume", 0.37f);
+        test_support::setPlain (source, "tempo", 133.25f);
+        test_support::setPlain (source, "point05", 0.123456f);
         juce::MemoryBlock data;
         source.getStateInformation (data);
         ASSERT_GT (data.getSize(), 9u);
@@ -140,12 +140,12 @@ TEST (NumberText, CommaDecimalLocaleChangesNothing)
 
         TavroProcessor target;
         ASSERT_TRUE (target.restoreState (data.getData(), (int) data.getSize())) << name;
-        EXPECT_EQ (test_params::snapshot (target), test_params::snapshot (source));
+        EXPECT_EQ (test_support::snapshot (target), test_support::snapshot (source));
 
         const auto written = state_blobs::blob (state_blobs::xml (state_blobs::fullState()));
         TavroProcessor other;
         ASSERT_TRUE (other.restoreState (written.getData(), (int) written.getSize()));
-        EXPECT_NEAR (test_params::plain (other, "tempo"), 133.25f, 1.0e-4f);
+        EXPECT_NEAR (test_support::plain (other, "tempo"), 133.25f, 1.0e-4f);
         return;
     }
 

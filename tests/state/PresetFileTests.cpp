@@ -11,7 +11,7 @@
 
 namespace
 {
-using namespace test_params;
+using namespace test_support;
 
 class PresetFiles : public testing::Test
 {

@@ -1,5 +1,6 @@
 // The state blob: what the processor writes, and the strict reader's acceptances and refusals.
 #include "curves/GestureRecorder.h"
+#include "state/SessionState.h"
 #include "state/StateBlobs.h"
 
 #include <cmath>
@@ -7,10 +8,10 @@
 namespace
 {
 using namespace state_blobs;
-using test_params::defaultCurve;
-using test_params::plain;
-using test_params::setPlain;
-using test_params::snapshot;
+using test_support::defaultCurve;
+using test_support::plain;
+using test_support::setPlain;
+using test_support::snapshot;
 
 /** Sets every parameter of a processor to a value away from its default, as a host would. */
 void moveEveryParameter (TavroProcessor& p)
@@ -396,7 +397,7 @@ TEST (SessionState, DeeplyNestedDocumentIsRefusedEvenOnASmallStack)
     ASSERT_LE (data.getSize(), 65536u);
 
     TavroProcessor processor;
-    const auto before = test_params::snapshot (processor);
+    const auto before = test_support::snapshot (processor);
     bool result = true;
 
     SmallStackThread reader ([&]
@@ -405,6 +406,31 @@ TEST (SessionState, DeeplyNestedDocumentIsRefusedEvenOnASmallStack)
     ASSERT_TRUE (reader.waitForThreadToExit (10000));
 
     EXPECT_FALSE (result);
-    EXPECT_EQ (test_params::snapshot (processor), before);
+    EXPECT_EQ (test_support::snapshot (processor), before);
+}
+} // namespace
+
+namespace
+{
+TEST (StateReader, ChecksABlobAgainstTheRulesItIsGiven)
+{
+    // No processor: three parameters of its own, under a root of its own.
+    const tavro::StateRules rules { "R", { { "level", 0.0f, 1.0f, 0.01f, 0.5f }, { "steps", 0.0f, 7.0f, 1.0f, 2.0f }, { "hertz", 40.0f, 20000.0f, 1.0f, 20000.0f } } };
+    const auto read = [&rules] (const state_blobs::Params& params, const juce::String& root = "R")
+    {
+        const auto data = state_blobs::blob (state_blobs::xml (params, root));
+        return tavro::readStateBlob (data.getData(), (int) data.getSize(), rules);
+    };
+
+    const auto tree = read ({ { "level", "0.25" }, { "steps", "7" }, { "hertz", "40" } });
+    ASSERT_TRUE (tree.has_value());
+    EXPECT_EQ (tree->getNumChildren(), 3);
+    EXPECT_EQ ((double) tree->getChildWithProperty ("id", "steps")["value"], 7.0);
+
+    EXPECT_FALSE (read ({ { "level", "0.25" }, { "steps", "7" }, { "hertz", "40" } }, "TAVRO_STATE").has_value()) << "another root";
+    EXPECT_FALSE (read ({ { "level", "0.25" }, { "steps", "6.5" }, { "hertz", "40" } }).has_value()) << "between the steps";
+    EXPECT_FALSE (read ({ { "level", "0.25" }, { "steps", "7" }, { "hertz", "39" } }).has_value()) << "below the range";
+    EXPECT_FALSE (read ({ { "level", "0.25" }, { "steps", "7" } }).has_value()) << "one missing";
+    EXPECT_FALSE (read ({ { "level", "0.25" }, { "steps", "7" }, { "volume", "0.5" } }).has_value()) << "one not in the rules";
 }
 } // namespace

@@ -6,8 +6,8 @@
 
 namespace test_support
 {
-/** A play head whose answers a test sets directly, counting how often it is asked. Used by the
-    unit tests on the processor and by the test host on the loaded plug-in. */
+/** A host's transport whose answers a test sets directly, counting how often it is asked. Used
+    by the unit tests on the processor, the benchmarks and the test hosts on the loaded plug-in. */
 struct FakePlayHead : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
@@ -22,7 +22,16 @@ struct FakePlayHead : juce::AudioPlayHead
             info.setBpm (*bpm);
         if (ppq)
             info.setPpqPosition (*ppq);
+        if (timeInSamples)
+            info.setTimeInSamples (*timeInSamples);
         return info;
+    }
+
+    /** Moves the position on by a block, as a playing transport does between blocks. */
+    void advance (int samples, double sampleRate)
+    {
+        if (playing && ppq && bpm)
+            *ppq += samples * *bpm / (60.0 * sampleRate);
     }
 
     mutable int calls = 0;
@@ -30,5 +39,6 @@ struct FakePlayHead : juce::AudioPlayHead
     bool playing = true;
     std::optional<double> bpm = 120.0;
     std::optional<double> ppq = 0.0;
+    std::optional<juce::int64> timeInSamples;
 };
 } // namespace test_support

@@ -144,21 +144,13 @@ MovementTrace traceMovement (TavroProcessor& source, int numChannels, double sam
 
 std::vector<float> sampleDrivingCurve (TavroProcessor& processor, int numPoints)
 {
-    const auto live = [&processor] (const juce::String& id)
-    { return processor.apvts.getRawParameterValue (id)->load(); };
-    const bool custom = live (tavro::ids::custom) > 0.5f;
-    const auto shape = (int) live (tavro::ids::shape);
-    tavro::Curve points {};
-
-    for (size_t i = 0; i < points.size(); ++i)
-        points[i] = live (tavro::pointId ((int) i));
-
+    const auto driving = processor.drivingCurve();
     std::vector<float> values;
 
     for (int i = 0; i < numPoints; ++i)
     {
         const auto position = juce::jmin ((double) i / (double) juce::jmax (1, numPoints - 1), tavro::lastCyclePosition);
-        values.push_back (custom ? tavro::curveValue (points, position) : tavro::shapeValue (shape, position));
+        values.push_back (driving.valueAt (position));
     }
 
     return values;

@@ -62,7 +62,7 @@ namespace
 
         const auto value = [&processor] (const char* id)
         { return describeValue (*processor.apvts.getParameter (id)).toUpperCase(); };
-        const bool custom = processor.apvts.getRawParameterValue (tavro::ids::custom)->load() > 0.5f;
+        const bool custom = processor.drivingCurve().custom;
         const auto bpm = juce::String (trace.bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
         const auto clock = bpm + (trace.hostLocked ? " BPM, HOST LOCKED" : " BPM, FREE RUNNING");
         const auto rate = value (tavro::ids::rate) + (value (tavro::ids::speed) != "1" ? " X" + value (tavro::ids::speed) : juce::String());

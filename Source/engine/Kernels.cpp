@@ -1,8 +1,8 @@
-#include "engine/VectorKernels.h"
+#include "engine/KernelsOn.h"
 
 namespace tavro::vmath
 {
-const ArrayKernels sse2Kernels = kernels::tableOf<xsimd::sse2> ("SSE2");
+const Kernels sse2Kernels = kernelsOn<xsimd::sse2> ("SSE2");
 
 bool hasAvx2() noexcept
 {
@@ -12,7 +12,7 @@ bool hasAvx2() noexcept
     return __builtin_cpu_supports ("avx2") != 0;
 }
 
-const ArrayKernels& fastestKernels() noexcept
+const Kernels& fastestKernels() noexcept
 {
     return hasAvx2() ? avx2Kernels : sse2Kernels;
 }

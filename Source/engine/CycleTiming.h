@@ -1,8 +1,12 @@
 #pragma once
 
+#include "engine/BlockSettings.h"
+
 #include <array>
 #include <optional>
 
+/** The timing of a cycle: its length for each rate choice, what the host's transport reports,
+    and what the tempo clock (ModulationEngine) works out from them at the start of a block. */
 namespace tavro
 {
 /** Cycle length in beats (quarter notes) for each rate choice: "1 bar", "1/2", "1/4", "1/8",
@@ -35,15 +39,6 @@ struct ClockReport
     float bpm = 120.0f;
     bool hostLocked = false;
 };
-
-/** Index of a choice parameter from its raw value: truncated toward zero, limited to 0..last. */
-inline int choiceIndex (float rawValue, int last) noexcept
-{
-    if (! (rawValue >= 1.0f))
-        return 0;
-
-    return rawValue >= (float) last ? last : (int) rawValue;
-}
 
 /** Cycle length in beats for the raw rate and speed values: a larger speed, a shorter cycle. */
 inline double cycleBeatsFor (float rawRate, float rawSpeed) noexcept

@@ -4,8 +4,8 @@
 
 namespace tavro
 {
-/** What the audio of a chunk needs once its low-pass filters have run, one value per sample. */
-struct ChunkAudio
+/** What a chunk's mix reads once its low-pass filters have run, one value per sample. */
+struct ChunkMix
 {
     const float* curve; // the smoothed curve
     const float* volume;
@@ -17,11 +17,9 @@ struct ChunkAudio
 };
 
 /** Gain, filter blend, balance and mix of n samples in place: each sample on its own, so that
-    the compiler computes as many at once as the registers hold. Every sample goes through the
-    same float operations in the same order whatever the registers, so the bits do not depend
-    on them. */
+    the compiler computes as many at once as the registers hold (a kernel: VectorMath.h, rule 1). */
 template <bool stereo>
-inline void mixChunkAudio (const ChunkAudio& c, float* __restrict left, float* __restrict right, int n) noexcept
+inline void mixChunk (const ChunkMix& c, float* __restrict left, float* __restrict right, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
