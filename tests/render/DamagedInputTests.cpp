@@ -20,10 +20,12 @@ constexpr double timeLimitSeconds = 30.0;
 bool startsWith (const std::string& text, const std::string& start) { return text.rfind (start, 0) == 0; }
 bool contains (const std::string& text, const std::string& part) { return text.find (part) != std::string::npos; }
 
-/** A message without the first quoted path in it, which holds the file's name: what is left
-    says why. */
-std::string withoutPath (const std::string& message)
+/** A line without "tavro-render: NAME: " and the first quoted path in it, both of which hold
+    the file's name: what is left says why. */
+std::string reason (const std::string& line)
 {
+    const auto afterName = line.find (": ", 14);
+    const auto message = afterName == std::string::npos ? line : line.substr (afterName + 2);
     const auto open = message.find ('\'');
     const auto close = open == std::string::npos ? open : message.find ('\'', open + 1);
     return close == std::string::npos ? message : message.substr (0, open) + message.substr (close + 1);
@@ -115,7 +117,7 @@ protected:
             case DamageOutcome::crashed:
                 EXPECT_EQ (run.exitCode, 1);
                 EXPECT_EQ (lines (run.err).size(), 1u) << run.err;
-                EXPECT_TRUE (contains (withoutPath (run.err.substr (run.err.find (": ", 14) + 2)), file.message.toStdString())) << run.err;
+                EXPECT_TRUE (contains (reason (run.err), file.message.toStdString())) << run.err;
                 EXPECT_TRUE (run.out.empty()) << run.out;
                 break;
             case DamageOutcome::unknown:

@@ -24,9 +24,11 @@ namespace
 
     double now() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
 
-    /** The time budgets of a job whose input has the given size. */
+    /** The time budgets of a job whose input has the given size, and (once its worker has said)
+        the given length of audio: a render runs at some hundred times real time, so a tenth
+        of real time is far past any that is still working. */
     double silenceLimitSeconds (juce::int64 inputBytes) { return 10.0 + (double) inputBytes / (10.0 * 1024.0 * 1024.0); }
-    double totalLimitSeconds (juce::int64 inputBytes) { return 60.0 + 20.0 * (double) inputBytes / (1024.0 * 1024.0); }
+    double totalLimitSeconds (juce::int64 inputBytes, double audioSeconds) { return 60.0 + 20.0 * (double) inputBytes / (1024.0 * 1024.0) + audioSeconds / 10.0; }
 } // namespace
 
 int availableCores()
@@ -342,7 +344,9 @@ void JobPool::run (int numJobs, const std::function<bool()>& shouldStop, const s
             const auto silenceLimit = silenceLimitSeconds (worker->inputBytes);
             const bool silent = now() - worker->lastHeard > silenceLimit;
 
-            if (silent || elapsed > totalLimitSeconds (worker->inputBytes))
+            const auto audioSeconds = worker->outcome.sampleRate > 0.0 ? (double) progress[worker->index].length / worker->outcome.sampleRate : 0.0;
+
+            if (silent || elapsed > totalLimitSeconds (worker->inputBytes, audioSeconds))
                 finish (*worker, JobOutcome::State::failed,
                         "gave up after " + juce::String (juce::roundToInt (elapsed)) + " s"
                             + (silent ? " (no progress for " + juce::String (juce::roundToInt (silenceLimit)) + " s)" : juce::String()));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace tavro::render
 {
@@ -32,11 +33,6 @@ namespace
         return in.setPosition (position) && in.read (destination, size) == size;
     }
 
-    juce::Result runsPastTheEnd (const char* kind, const juce::uint8* id)
-    {
-        return juce::Result::fail (juce::String ("a damaged ") + kind + " file: its " + chunkName (id) + " chunk runs past the end of the file");
-    }
-
     juce::Result unreadableFormat (const char* kind, int channels, int bits, int frameBytes)
     {
         return juce::Result::fail (juce::String ("a ") + kind + " sample format it cannot read: " + juce::String (channels) + " channels of "
@@ -50,14 +46,29 @@ namespace
         layout.frames = available / layout.bytesPerFrame();
     }
 
-    /** The chunks after a file's twelve-byte header, as RIFF (sizes little-endian) and IFF (big-
-        endian) lay them out, each given to visit with its first bytes, until the file ends or
-        visit has found all it needs. The samples' chunk may claim more than the file holds (the
-        walk ends there); any other chunk that does is damage. visit may correct a size. */
-    template <typename Visit>
-    juce::Result walkChunks (juce::InputStream& in, juce::int64 fileSize, bool bigEndian, const char* kind, const char* samplesId, Visit&& visit)
+    /** How a file of one kind names its chunks and reads those that matter: the format chunk
+        (its first bytes and size), the samples' chunk (its first bytes, where its body starts,
+        and its size, which it may correct), and any other chunk. */
+    struct ChunkKind
     {
-        for (juce::int64 position = 12; position + 8 <= fileSize;)
+        const char* name;
+        bool bigEndian;
+        const char* formatId;
+        const char* samplesId;
+        std::function<juce::Result (const juce::uint8* start, juce::int64 size)> readFormat;
+        std::function<void (const juce::uint8* start, juce::int64 body, juce::int64& size)> readSamples;
+        std::function<juce::Result (const juce::uint8* id, const juce::uint8* start, juce::int64 size)> readOther;
+    };
+
+    /** The chunks after a file's twelve-byte header, as RIFF (sizes little-endian) and IFF (big-
+        endian) lay them out, until the file ends or the format and the samples are found. The
+        samples' chunk may claim more than the file holds (the walk ends there); any other chunk
+        that does is damage, and so is a file without a format chunk before its samples. */
+    juce::Result walkChunks (juce::InputStream& in, juce::int64 fileSize, const ChunkKind& kind, bool& haveSamples)
+    {
+        bool haveFormat = false;
+
+        for (juce::int64 position = 12; ! (haveFormat && haveSamples) && position + 8 <= fileSize;)
         {
             juce::uint8 header[8], start[40] {};
 
@@ -65,19 +76,32 @@ namespace
                 break;
 
             const auto body = position + 8;
-            auto size = (juce::int64) (bigEndian ? be32 (header + 4) : le32 (header + 4));
+            auto size = (juce::int64) (kind.bigEndian ? be32 (header + 4) : le32 (header + 4));
+            const bool samples = is (header, kind.samplesId);
 
-            if (! is (header, samplesId) && body + size > fileSize)
-                return runsPastTheEnd (kind, header);
+            if (! samples && body + size > fileSize)
+                return juce::Result::fail (juce::String ("a damaged ") + kind.name + " file: its " + chunkName (header) + " chunk runs past the end of the file");
 
             readAt (in, body, start, (int) juce::jmin (size, (juce::int64) sizeof (start), fileSize - body));
-            bool done = false;
+            auto read = juce::Result::ok();
 
-            if (const auto visited = visit (header, start, body, size, done); visited.failed() || done)
-                return visited;
+            if (samples)
+                kind.readSamples (start, body, size);
+            else if (is (header, kind.formatId))
+                read = kind.readFormat (start, size);
+            else if (kind.readOther)
+                read = kind.readOther (header, start, size);
 
+            if (read.failed())
+                return read;
+
+            haveSamples = haveSamples || samples;
+            haveFormat = haveFormat || is (header, kind.formatId);
             position = body + size + (size & 1);
         }
+
+        if (! haveFormat)
+            return juce::Result::fail (juce::String ("a damaged ") + kind.name + " file: no '" + kind.formatId + "' chunk before its samples");
 
         return juce::Result::ok();
     }
@@ -139,44 +163,32 @@ namespace
     juce::Result readWav (juce::InputStream& in, juce::int64 fileSize, const juce::uint8* head, PcmLayout& layout)
     {
         const bool rf64 = is (head, "RF64") || is (head, "BW64");
-        bool haveFormat = false, haveData = false;
         juce::uint64 rf64DataSize = 0;
         juce::int64 claimedBytes = 0;
+        bool haveData = false;
 
-        const auto walked = walkChunks (in, fileSize, false, "WAV", "data", [&] (const juce::uint8* id, const juce::uint8* start, juce::int64 body, juce::int64& size, bool& done)
-                                        {
-            if (is (id, "data"))
-            {
-                if (rf64 && size == 0xffffffff)
-                    size = (juce::int64) juce::jmin (rf64DataSize, (juce::uint64) std::numeric_limits<juce::int64>::max() / 2);
+        ChunkKind wav { "WAV", false, "fmt ", "data", {}, {}, {} };
+        wav.readFormat = [&layout] (const juce::uint8* start, juce::int64 size)
+        { return readWavFormat (start, size, layout); };
+        wav.readSamples = [&] (const juce::uint8*, juce::int64 body, juce::int64& size)
+        {
+            if (rf64 && size == 0xffffffff)
+                size = (juce::int64) juce::jmin (rf64DataSize, (juce::uint64) std::numeric_limits<juce::int64>::max() / 2);
 
-                haveData = true;
-                layout.dataStart = body;
-                claimedBytes = size;
-            }
-            else if (rf64 && is (id, "ds64"))
-            {
-                if (size < 24)
-                    return juce::Result::fail ("a damaged RF64 file: its 'ds64' chunk is too short");
+            layout.dataStart = body;
+            claimedBytes = size;
+        };
+        wav.readOther = [&] (const juce::uint8* id, const juce::uint8* start, juce::int64 size)
+        {
+            if (! rf64 || ! is (id, "ds64"))
+                return juce::Result::ok();
 
-                rf64DataSize = le64 (start + 8);
-            }
-            else if (is (id, "fmt "))
-            {
-                if (const auto read = readWavFormat (start, size, layout); read.failed())
-                    return read;
+            rf64DataSize = le64 (start + 8);
+            return size < 24 ? juce::Result::fail ("a damaged RF64 file: its 'ds64' chunk is too short") : juce::Result::ok();
+        };
 
-                haveFormat = true;
-            }
-
-            done = haveFormat && haveData;
-            return juce::Result::ok(); });
-
-        if (walked.failed())
+        if (const auto walked = walkChunks (in, fileSize, wav, haveData); walked.failed())
             return walked;
-
-        if (! haveFormat)
-            return juce::Result::fail ("a damaged WAV file: no 'fmt ' chunk before its samples");
 
         if (haveData)
         {
@@ -238,34 +250,21 @@ namespace
     juce::Result readAiff (juce::InputStream& in, juce::int64 fileSize, const juce::uint8* head, PcmLayout& layout)
     {
         const bool aifc = is (head + 8, "AIFC");
-        bool haveCommon = false, haveData = false;
         juce::int64 claimedBytes = 0;
+        bool haveData = false;
 
-        const auto walked = walkChunks (in, fileSize, true, "AIFF", "SSND", [&] (const juce::uint8* id, const juce::uint8* start, juce::int64 body, juce::int64& size, bool& done)
-                                        {
-            if (is (id, "SSND"))
-            {
-                // The samples start after an offset and a block size, and the offset's bytes.
-                haveData = true;
-                layout.dataStart = body + 8 + (juce::int64) be32 (start);
-                claimedBytes = size - 8 - (juce::int64) be32 (start);
-            }
-            else if (is (id, "COMM"))
-            {
-                if (const auto read = readAiffCommon (start, size, aifc, layout); read.failed())
-                    return read;
+        ChunkKind aiff { "AIFF", true, "COMM", "SSND", {}, {}, {} };
+        aiff.readFormat = [&layout, aifc] (const juce::uint8* start, juce::int64 size)
+        { return readAiffCommon (start, size, aifc, layout); };
+        aiff.readSamples = [&] (const juce::uint8* start, juce::int64 body, juce::int64& size)
+        {
+            // The samples start after an offset and a block size, and the offset's bytes.
+            layout.dataStart = body + 8 + (juce::int64) be32 (start);
+            claimedBytes = size - 8 - (juce::int64) be32 (start);
+        };
 
-                haveCommon = true;
-            }
-
-            done = haveCommon && haveData;
-            return juce::Result::ok(); });
-
-        if (walked.failed())
+        if (const auto walked = walkChunks (in, fileSize, aiff, haveData); walked.failed())
             return walked;
-
-        if (! haveCommon)
-            return juce::Result::fail ("a damaged AIFF file: no 'COMM' chunk before its samples");
 
         if (! haveData || claimedBytes <= 0)
         {
