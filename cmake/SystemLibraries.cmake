@@ -27,3 +27,9 @@ pkg_check_modules(TAVRO_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
 
 add_library(tavro_system_libraries INTERFACE)
 target_link_libraries(tavro_system_libraries INTERFACE PkgConfig::TAVRO_SYSTEM_LIBS tavro_xsimd)
+
+# JACK, for the standalone: only its headers (libjack-jackd2-dev). JUCE opens libjack.so.0 when it
+# looks for JACK devices, so nothing links it and the application starts with ALSA where JACK is
+# not installed.
+pkg_check_modules(TAVRO_JACK REQUIRED jack)
+target_include_directories(tavro_system_libraries SYSTEM INTERFACE ${TAVRO_JACK_INCLUDE_DIRS})

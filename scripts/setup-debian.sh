@@ -12,6 +12,9 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libcurl4-gnutls-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
+  # JACK for the Linux standalone: the headers (JUCE opens the library at run time), and the
+  # server its test runs with the dummy driver
+  libjack-jackd2-dev jackd2
   # tavro-render's command line (header-only)
   libcli11-dev
   # the engine's vector maths (header-only; the Windows build uses the same headers)
@@ -54,9 +57,11 @@ if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all ${#packages[@]} packages already installed"
 else
   echo "setup: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
+  # jackd2 asks whether to give the audio group realtime limits: answered no, without a prompt
+  # (sudo drops the environment, hence env).
+  echo 'jackd2 jackd/tweak_rt_limits boolean false' | "${sudo_cmd[@]}" debconf-set-selections
   "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # A comma-decimal locale: the state tests check that saved sessions read the same in a host

@@ -13,6 +13,7 @@
 
 #include "Plugin.h"
 #include "engine/VectorMath.h"
+#include "support/Bits.h"
 #include "support/Processor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -29,19 +30,7 @@ namespace
 {
 constexpr float maxDifference = 1.0e-6f;
 
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t b;
-    std::memcpy (&b, &x, sizeof (b));
-    return b;
-}
-
-std::uint64_t bitsOf (double x)
-{
-    std::uint64_t b;
-    std::memcpy (&b, &x, sizeof (b));
-    return b;
-}
+using test_support::bitsOf;
 
 enum class Clock
 {

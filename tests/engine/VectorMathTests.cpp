@@ -5,6 +5,7 @@
 // library.
 #include "engine/Kernels.h"
 #include "engine/VectorMath.h"
+#include "support/Bits.h"
 
 #include <gtest/gtest.h>
 
@@ -125,12 +126,7 @@ std::vector<double> inputsFor (const Function& f, std::uint32_t seed)
     return x;
 }
 
-std::uint64_t bitsOf (double x)
-{
-    std::uint64_t b;
-    std::memcpy (&b, &x, sizeof (b));
-    return b;
-}
+using test_support::bitsOf;
 
 double ulpsBetween (double value, long double reference, bool floatResult, double floor)
 {

@@ -11,10 +11,11 @@
 #include <cmath>
 #include <limits>
 
+// A namespace of its own: the test programs compile their files in batches.
+namespace host_non_finite
+{
 using namespace test_host;
 
-namespace
-{
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
 /** Runs a block of the same noise through both instances and checks their outputs. */
@@ -35,7 +36,6 @@ void runSideBySide (juce::AudioPluginInstance& given, juce::AudioPluginInstance&
         }
     }
 }
-} // namespace
 
 TEST (NonFiniteHost, ANanParameterKeepsItsLastGoodValueAndTheNextValueArrives)
 {
@@ -131,3 +131,4 @@ TEST (NonFiniteHost, SetupProcessingRefusesASampleRateThatIsNotPositiveAndFinite
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << "sample " << i;
 }
+} // namespace host_non_finite

@@ -71,7 +71,13 @@ TEST (Discovery, NameClassUriPortsAndFeatures)
     const Node name (lilv_plugin_get_name (p));
     ASSERT_NE (name, nullptr);
     EXPECT_STREQ (lilv_node_as_string (name.get()), "Halvorn TAVRO");
-    EXPECT_STREQ (lilv_node_as_uri (lilv_plugin_class_get_uri (lilv_plugin_get_class (p))), LV2_CORE__Plugin);
+    // The class hosts sort and tag by, from lv2core's vocabulary: a modulation effect, as the
+    // VST3's "Fx|Modulation" says. lilv knows it from the specification's Turtle, so its label
+    // and parent come from there.
+    const auto* pluginClass = lilv_plugin_get_class (p);
+    EXPECT_STREQ (lilv_node_as_uri (lilv_plugin_class_get_uri (pluginClass)), LV2_CORE__ModulatorPlugin);
+    EXPECT_STREQ (lilv_node_as_string (lilv_plugin_class_get_label (pluginClass)), "Modulator Plugin");
+    EXPECT_STREQ (lilv_node_as_uri (lilv_plugin_class_get_parent_uri (pluginClass)), LV2_CORE__Plugin);
     EXPECT_TRUE (lilv_plugin_verify (p));
     const Node author (lilv_plugin_get_author_name (p));
     ASSERT_NE (author, nullptr);

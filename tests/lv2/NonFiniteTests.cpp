@@ -7,7 +7,8 @@
 #include <cmath>
 #include <limits>
 
-namespace
+// A namespace of its own: the test programs compile their files in batches.
+namespace lv2_non_finite
 {
 using namespace lv2_host;
 
@@ -49,7 +50,6 @@ struct SideBySide
     Instance given { sampleRate, blockSize };
     Instance spared { sampleRate, blockSize };
 };
-} // namespace
 
 TEST (NonFinite, ANanParameterKeepsItsLastGoodValueAndTheNextValueArrives)
 {
@@ -164,3 +164,4 @@ TEST (NonFinite, InstantiationRefusesASampleRateThatIsNotPositiveAndFinite)
     Instance usual (sampleRate, blockSize);
     EXPECT_TRUE (usual);
 }
+} // namespace lv2_non_finite

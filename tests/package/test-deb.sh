@@ -5,9 +5,10 @@
 #     package lacks one afterwards);
 #   - every file is at its place; tavro-render --demo renders; man finds both manual pages; the
 #     desktop entry validates and names a program and an icon that are installed;
+#   - JACK is suggested and not installed;
 #   - the project's VST3 test host loads the installed /usr/lib/vst3 bundle, and the application
-#     started as the desktop entry says shows the same window as the build tree's on a virtual
-#     display;
+#     started as the desktop entry says, with settings that name a JACK device that is not there,
+#     shows the same window as the build tree's on a virtual display;
 #   - apt-get purge (and autoremove of what it pulled) leaves the root as it was.
 #
 #   test-deb.sh PACKAGE.deb TEST_HOST CLOSE_WINDOW_TOOL [SCREENSHOT_DIR]
@@ -70,6 +71,13 @@ if [ "${1:-}" = --inside ]; then
   done <"$root/tmp/package.files"
   ok "every binary of the package finds its libraries"
 
+  # JACK is a suggestion, not a dependency: apt brings no JACK library, and the application below
+  # starts without one.
+  in_root dpkg-query -W -f '${Suggests}\n' halvorn-tavro | grep -qw jackd2 || fail "the package does not suggest jackd2"
+  in_root dpkg-query -W -f '${Depends} ${Recommends}\n' halvorn-tavro | grep -qi jack && fail "the package depends on JACK"
+  in_root ldconfig -p | grep -q 'libjack\.so' && fail "the root has a JACK library: the application's start without one proves nothing"
+  ok "JACK suggested, not installed"
+
   # Files at their places.
   for f in "/usr/lib/vst3/Halvorn TAVRO.vst3/Contents/x86_64-linux/Halvorn TAVRO.so" \
     "/usr/lib/lv2/Halvorn TAVRO.lv2/manifest.ttl" "/usr/lib/lv2/Halvorn TAVRO.lv2/dsp.ttl" \
@@ -126,11 +134,23 @@ if [ "${1:-}" = --inside ]; then
 exec chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp/app-home LANG=C.UTF-8 DISPLAY="\$DISPLAY" "/usr/bin/$exec_name"
 APP
   chmod +x "$root/tmp/start-app"
-  mkdir -p "$root/tmp/app-home"
+  # Settings that chose JACK on a machine that had it. Here, without a JACK library, the
+  # application finds no JACK device, looks for ALSA's instead, and must start and quit all the
+  # same.
+  mkdir -p "$root/tmp/app-home/.config"
+  cat >"$root/tmp/app-home/.config/Halvorn TAVRO.settings" <<'SETTINGS'
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>
+  </VALUE>
+</PROPERTIES>
+SETTINGS
   TAVRO_APP_HOME="$root/tmp/app-home" \
     bash "$here/../standalone/run-standalone.sh" "$root/tmp/start-app" "$root/tmp/screenshots" "$close_window" >"$root/tmp/app.log" 2>&1 \
     || { cat "$root/tmp/app.log"; fail "the installed application on a virtual display"; }
-  ok "halvorn-tavro shows its window and quits"
+  ok "halvorn-tavro, with settings that name JACK and no JACK library, shows its window and quits"
   # The window as the build tree's test saw it (its screenshot is in SCREENSHOT_DIR): a root that
   # lacks what the window needs, fonts for a start, shows a different picture.
   if [ -n "$screenshots" ]; then

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ParameterIds.h"
+
 #include <juce_core/juce_core.h>
 
 #include <utility>
@@ -47,10 +49,7 @@ inline juce::String xml (const Params& params, const juce::String& root = "TAVRO
     return text + "</" + root + ">";
 }
 
-inline juce::String pointId (int i)
-{
-    return "point" + juce::String (i).paddedLeft ('0', 2);
-}
+using test_support::pointId;
 
 /** A complete current-form state in which nothing is at its default. */
 inline Params fullState()

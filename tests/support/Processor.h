@@ -2,6 +2,7 @@
 
 #include "Plugin.h"
 #include "support/FakePlayHead.h"
+#include "support/ParameterIds.h"
 
 #include <stdexcept>
 #include <vector>
@@ -11,12 +12,6 @@
     is handed them, read straight from the parameter tree and the play head. */
 namespace test_support
 {
-/** "point00" to "point32". */
-inline juce::String pointId (int i)
-{
-    return "point" + juce::String (i).paddedLeft ('0', 2);
-}
-
 /** The parameter with this ID; a test that names none fails with the ID. */
 inline juce::RangedAudioParameter& parameter (TavroProcessor& p, const juce::String& id)
 {
