@@ -1,18 +1,25 @@
 // Throughput of tavro-render's many-file mode: a session of 16 stereo files of 60 s at 48 kHz
 // (24-bit WAV) rendered through "Drop Pump" into 24-bit WAV, with 1, 2, 4 jobs and one job per
-// core. The renderer library runs in-process, exactly as the program drives it. Inputs and
-// outputs live in memory (/dev/shm) where there is one, so that the figures show the renderer
-// rather than the disk.
+// core. Inputs and outputs live in memory (/dev/shm) where there is one, so that the figures
+// show the renderer rather than the disk.
 //
-// Columns: Time is the wall time of the whole session, CPU the processor time of every thread
-// (CPU over Time is how many cores the jobs really had); audio_seconds is seconds of audio
-// rendered per second of wall time, the real-time factor. The speed-up of N jobs is its
+// renderSession runs the built program, as a user does: every file in a worker process of its
+// own. renderSessionInOneProcess runs the same job code on threads of the benchmark's own
+// process instead, which is what the program did before its decoders were isolated; the ratio
+// of the two in one run is the cost of the isolation.
+//
+// Columns: Time is the wall time of the whole session; audio_seconds is seconds of audio
+// rendered per second of wall time, the real-time factor, and cpu_seconds the processor time
+// of the session's processes (the workers included). The speed-up of N jobs is its
 // audio_seconds over the 1-job figure.
-#include "BatchRender.h"
+#include "JobPool.h"
 
 #include "Plugin.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -52,14 +59,14 @@ public:
             std::unique_ptr<juce::AudioFormatWriter> writer;
             tavro::render::createAudioWriter ({}, input, sessionRate, 2, writer);
             writer->writeFromAudioSampleBuffer (signal, 0, length);
-            items.push_back ({ input, folder.getChildFile ("out").getChildFile (input.getFileName()) });
+            inputs.add (input);
         }
     }
 
     ~Session() { folder.deleteRecursively(); }
 
     juce::File folder;
-    std::vector<tavro::render::BatchItem> items;
+    juce::Array<juce::File> inputs;
 };
 
 const Session& session()
@@ -68,28 +75,86 @@ const Session& session()
     return files;
 }
 
-juce::Result dropPump (TavroProcessor& processor)
+double processorSeconds (int who)
 {
-    processor.applyPreset (0);
-    return juce::Result::ok();
+    rusage usage {};
+    getrusage (who, &usage);
+    const auto seconds = [] (const timeval& t)
+    { return (double) t.tv_sec + (double) t.tv_usec / 1.0e6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+void setCounters (benchmark::State& state, double cpuSeconds)
+{
+    state.counters["audio_seconds"] = benchmark::Counter (sessionFiles * sessionSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["cpu_seconds"] = cpuSeconds / (double) state.iterations();
 }
 
 void renderSession (benchmark::State& state)
 {
     const auto& files = session();
-    const auto jobs = (int) state.range (0);
+    juce::StringArray command { TAVRO_RENDER_PROGRAM, "--quiet", "--overwrite", "--preset", "1", "--jobs", juce::String (state.range (0)),
+                                "--out-dir", files.folder.getChildFile ("out").getFullPathName() };
+
+    for (const auto& input : files.inputs)
+        command.add (input.getFullPathName());
+
+    const auto cpuBefore = processorSeconds (RUSAGE_CHILDREN);
 
     for (auto _ : state)
     {
-        tavro::render::BatchRenderer batch (files.items, dropPump, {}, {});
-        batch.run (jobs, {});
+        juce::ChildProcess program;
 
-        for (const auto& outcome : batch.getOutcomes())
-            if (outcome.state != tavro::render::BatchOutcome::State::done)
-                state.SkipWithError (("a file was not rendered: " + outcome.message).toRawUTF8());
+        if (! program.start (command) || ! program.waitForProcessToFinish (600000) || program.getExitCode() != 0)
+            state.SkipWithError ("tavro-render did not render the session");
     }
 
-    state.counters["audio_seconds"] = benchmark::Counter (sessionFiles * sessionSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    setCounters (state, processorSeconds (RUSAGE_CHILDREN) - cpuBefore);
+}
+
+void renderSessionInOneProcess (benchmark::State& state)
+{
+    const auto& files = session();
+    TavroProcessor settings;
+    settings.applyPreset (0);
+    std::vector<tavro::render::JobSpec> jobs;
+
+    for (const auto& input : files.inputs)
+    {
+        tavro::render::JobSpec job;
+        job.input = input;
+        job.output = files.folder.getChildFile ("out").getChildFile (input.getFileName());
+        settings.getStateInformation (job.settings);
+        jobs.push_back (job);
+    }
+
+    const auto cpuBefore = processorSeconds (RUSAGE_SELF);
+
+    for (auto _ : state)
+    {
+        std::atomic<size_t> next { 0 };
+        std::atomic<int> failed { 0 };
+        std::vector<std::thread> threads;
+
+        for (int i = 0; i < state.range (0); ++i)
+        {
+            threads.emplace_back ([&]
+                                  {
+                                      tavro::render::JobReporter reporter ([&failed] (const juce::String& line)
+                                                                           { failed += line.startsWith ("failed") ? 1 : 0; });
+
+                                      for (auto index = next++; index < jobs.size(); index = next++)
+                                          tavro::render::runJob (jobs[index], reporter); });
+        }
+
+        for (auto& thread : threads)
+            thread.join();
+
+        if (failed > 0)
+            state.SkipWithError ("a file was not rendered");
+    }
+
+    setCounters (state, processorSeconds (RUSAGE_SELF) - cpuBefore);
 }
 
 void jobCounts (benchmark::internal::Benchmark* benchmark)
@@ -103,5 +168,6 @@ void jobCounts (benchmark::internal::Benchmark* benchmark)
     benchmark->Arg (cores);
 }
 
-BENCHMARK (renderSession)->Apply (jobCounts)->ArgName ("jobs")->Unit (benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations (3);
+BENCHMARK (renderSession)->Apply (jobCounts)->ArgName ("jobs")->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK (renderSessionInOneProcess)->Apply (jobCounts)->ArgName ("jobs")->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 } // namespace

@@ -1,8 +1,10 @@
 // Writes the fuzz targets' starting inputs: states as this program writes them, hand-built ones
-// and the earlier nine-parameter form. Usage: tavro_fuzz_seeds <seed folder> [corpus folders...]
-// (the corpus folders are only created).
+// and the earlier nine-parameter form; and for the audio reader, the damaged corpus of the
+// renderer's tests. Usage: tavro_fuzz_seeds <state seed folder> <audio seed folder>
+// [corpus folders...] (the corpus folders are only created).
 #include "Plugin.h"
 #include "state/StateBlobs.h"
+#include "support/DamagedAudio.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,9 +12,9 @@
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    if (argc < 3)
     {
-        std::cerr << "usage: tavro_fuzz_seeds <seed folder> [corpus folders...]\n";
+        std::cerr << "usage: tavro_fuzz_seeds <state seed folder> <audio seed folder> [corpus folders...]\n";
         return 2;
     }
 
@@ -44,5 +46,13 @@ int main (int argc, char** argv)
                     && write ("refused-cutoff", blob (xml (with (fullState(), "cutoff", "1234.5"))));
 
     std::cout << (ok ? "wrote 7 seeds to " : "could not write seeds to ") << seeds.getFullPathName() << "\n";
-    return ok ? 0 : 1;
+
+    const juce::File audioSeeds (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+    bool audioOk = true;
+
+    for (const auto& file : test_support::makeDamagedCorpus())
+        audioOk = audioOk && audioSeeds.getChildFile (file.name).replaceWithData (file.bytes.getData(), file.bytes.getSize());
+
+    std::cout << (audioOk ? "wrote the damaged audio corpus to " : "could not write audio seeds to ") << audioSeeds.getFullPathName() << "\n";
+    return ok && audioOk ? 0 : 1;
 }

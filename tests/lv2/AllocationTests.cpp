@@ -12,14 +12,7 @@ TEST (Allocation, RunNeverAllocatesWithParameterAndTransportEvents)
     ASSERT_TRUE (instance);
 
     // Every URID the blocks below send is mapped before counting, as a host maps them once.
-    Position rolling;
-    rolling.frame = 0;
-    rolling.bar = 2;
-    rolling.barBeat = 1.5f;
-    rolling.beatsPerBar = 4.0f;
-    rolling.beatUnit = 4;
-    rolling.beatsPerMinute = 128.0f;
-    rolling.speed = 1.0f;
+    auto rolling = ardour (0, 2, 1.5f, 1.0f, 128.0f);
     for (const auto& id : parameterIds())
         instance.setParameter (id, 0.5f);
     instance.setPosition (rolling);

@@ -377,6 +377,19 @@ Values valuesOfStateString (const std::string& text)
     return values;
 }
 
+Position ardour (int64_t frame, int64_t bar, float barBeat, float speed, float tempo)
+{
+    Position p;
+    p.frame = frame;
+    p.bar = bar;
+    p.barBeat = barBeat;
+    p.beatsPerBar = 4.0f;
+    p.beatUnit = 4;
+    p.beatsPerMinute = tempo;
+    p.speed = speed;
+    return p;
+}
+
 std::array<std::vector<float>, 2> noise (int samples, int64_t seed)
 {
     // JUCE's Random: a 48-bit linear congruential generator, the float from the upper 32 bits.

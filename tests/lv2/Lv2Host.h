@@ -74,6 +74,10 @@ struct Position
     std::optional<float> speed;
 };
 
+/** Ardour's message for a transport at a bar and a beat within it, in 4/4: bar, barBeat, metre,
+    tempo and speed, no time:beat. */
+Position ardour (int64_t frame, int64_t bar, float barBeat, float speed = 1.0f, float tempo = 120.0f);
+
 /** The setting of every parameter, by ID, in plain values. */
 using Values = std::map<std::string, float>;
 

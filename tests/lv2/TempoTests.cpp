@@ -81,19 +81,6 @@ int64_t steepestFall (const std::vector<float>& gain, int64_t from, int64_t to)
     return best;
 }
 
-/** Ardour's message for a transport at a bar and a beat within it, in 4/4 at 120 BPM. */
-Position ardour (int64_t frame, int64_t bar, float barBeat, float speed = 1.0f, float tempo = (float) bpm)
-{
-    Position p;
-    p.frame = frame;
-    p.bar = bar;
-    p.barBeat = barBeat;
-    p.beatsPerBar = 4.0f;
-    p.beatUnit = 4;
-    p.beatsPerMinute = tempo;
-    p.speed = speed;
-    return p;
-}
 } // namespace
 
 TEST (Tempo, DipsFallOnTheHostsBeatsAsLongAsTheTransportRolls)

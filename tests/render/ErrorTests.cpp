@@ -1,6 +1,10 @@
 #include "RenderHarness.h"
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace render_test;
@@ -33,6 +37,7 @@ struct RefusalFixture : public ::testing::Test
         const auto run = runRender (arguments, scratch.folder());
 
         EXPECT_EQ (run.exitCode, exitCode);
+        EXPECT_LT (run.seconds, 10.0) << "refused at once";
         EXPECT_NE (run.err.find (message), std::string::npos) << "stderr: " << run.err;
         EXPECT_EQ (run.err.rfind ("tavro-render: ", 0), 0u) << run.err;
         EXPECT_EQ (run.err.find ('\n'), run.err.size() - 1) << "one line: " << run.err;
@@ -53,8 +58,10 @@ TEST_F (RefusalFixture, UnusableInputsAreRefusedWithExitCodeOne)
     writeAudio (scratch.file ("three.wav"), makeSignal (3, 1000, 48000.0), 48000.0, FileKind::wav16);
     writeAudio (scratch.file ("six.flac"), makeSignal (6, 1000, 48000.0), 48000.0, FileKind::flac24);
     ASSERT_TRUE (scratch.file ("broken.tavro").replaceWithText ("<TAVRO_STATE/>"));
+    writeAudio (scratch.file ("empty.wav"), makeSignal (2, 0, 48000.0), 48000.0, FileKind::wav24);
 
     expectRefused ({ "nothing.wav", "out.wav" }, 1, "no such file");
+    expectRefused ({ "empty.wav", "out.wav" }, 1, "empty.wav' holds no audio");
     expectRefused ({ "text.wav", "out.wav" }, 1, "not a WAV, AIFF, FLAC or Ogg Vorbis file");
     expectRefused ({ "sub", "out.wav" }, 1, "it is a folder");
     expectRefused ({ "three.wav", "out.wav" }, 1, "has 3 channels: TAVRO processes mono or stereo only");
@@ -62,6 +69,33 @@ TEST_F (RefusalFixture, UnusableInputsAreRefusedWithExitCodeOne)
     expectRefused ({ "--state", "missing.tavro", "in.wav", "out.wav" }, 1, "missing.tavro': no such file");
     expectRefused ({ "--state", "broken.tavro", "in.wav", "out.wav" }, 1, "is not a TAVRO preset file");
     expectRefused ({ "--state", "in.wav", "in.wav", "out.wav" }, 1, "is not a TAVRO preset file");
+}
+
+TEST_F (RefusalFixture, OnlyRegularFilesAreReadOrReplaced)
+{
+    // A FIFO, a device and a socket, as inputs, as a preset and as outputs with --overwrite: each
+    // is refused at once, never waited on nor replaced by a file.
+    ASSERT_EQ (mkfifo (scratch.path ("fifo.wav").c_str(), 0600), 0);
+    ASSERT_EQ (mkfifo (scratch.path ("fifo.tavro").c_str(), 0600), 0);
+    ASSERT_EQ (symlink ("/dev/null", scratch.path ("null.wav").c_str()), 0);
+
+    const auto socketPath = scratch.path ("socket.wav");
+    const auto listening = socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT (socketPath.size(), sizeof (address.sun_path));
+    std::strcpy (address.sun_path, socketPath.c_str());
+    ASSERT_EQ (bind (listening, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+
+    expectRefused ({ "fifo.wav", "out.wav" }, 1, "fifo.wav': it is a FIFO, not a regular file");
+    expectRefused ({ "null.wav", "out.wav" }, 1, "null.wav': it is a device, not a regular file");
+    expectRefused ({ "socket.wav", "out.wav" }, 1, "socket.wav': it is a socket, not a regular file");
+    expectRefused ({ "--state", "fifo.tavro", "in.wav", "out.wav" }, 1, "fifo.tavro': it is a FIFO, not a regular file");
+
+    for (const auto* output : { "fifo.wav", "null.wav", "socket.wav" })
+        expectRefused ({ "--overwrite", "in.wav", output }, 2, std::string (output) + "': it is not a regular file");
+
+    close (listening);
 }
 
 TEST_F (RefusalFixture, InputIsNeverOverwrittenByAnyPath)
@@ -101,24 +135,24 @@ TEST_F (RefusalFixture, WrongOptionsAreRefusedWithExitCodeTwo)
         { {}, "missing INPUT and OUTPUT" },
         { { "in.wav" }, "missing OUTPUT after 'in.wav'" },
         { { "in.wav", "a.wav", "b.wav" }, "unexpected 'b.wav'" },
-        { { "--volume", "1", "in.wav", "out.wav" }, "unknown option '--volume'" },
-        { { "in.wav", "out.wav", "--bpm" }, "--bpm needs a value" },
-        { { "--free=yes", "in.wav", "out.wav" }, "--free takes no value" },
-        { { "--bpm", "0", "in.wav", "out.wav" }, "--bpm needs a tempo above 0 and up to 999 beats per minute (got '0')" },
-        { { "--bpm", "fast", "in.wav", "out.wav" }, "(got 'fast')" },
-        { { "--bpm", "1000", "in.wav", "out.wav" }, "(got '1000')" },
-        { { "--start", "1e999", "in.wav", "out.wav" }, "--start needs a position in beats" },
-        { { "--block", "0", "in.wav", "out.wav" }, "--block needs a whole number of samples from 1 to 65536 (got '0')" },
-        { { "--block", "65537", "in.wav", "out.wav" }, "(got '65537')" },
-        { { "--block", "1.5", "in.wav", "out.wav" }, "(got '1.5')" },
-        { { "--bits", "20", "in.wav", "out.wav" }, "--bits takes 16 or 24" },
-        { { "--bits", "16", "--float", "in.wav", "out.wav" }, "--float and --bits exclude each other" },
+        { { "--volume", "1", "in.wav", "out.wav" }, "not expected: --volume" },
+        { { "in.wav", "out.wav", "--bpm" }, "--bpm: 1 required N missing" },
+        { { "--free=yes", "in.wav", "out.wav" }, "free was given a disallowed flag override" },
+        { { "--bpm", "0", "in.wav", "out.wav" }, "--bpm: takes a tempo above 0 and up to 999 beats per minute, got '0'" },
+        { { "--bpm", "fast", "in.wav", "out.wav" }, "--bpm: takes a tempo above 0 and up to 999 beats per minute, got 'fast'" },
+        { { "--bpm", "1000", "in.wav", "out.wav" }, "--bpm: takes a tempo above 0 and up to 999 beats per minute, got '1000'" },
+        { { "--start", "1e999", "in.wav", "out.wav" }, "--start: takes a position in beats, for example 2.5, got '1e999'" },
+        { { "--block", "0", "in.wav", "out.wav" }, "--block: takes a whole number of samples from 1 to 65536, got '0'" },
+        { { "--block", "65537", "in.wav", "out.wav" }, "--block: takes a whole number of samples from 1 to 65536, got '65537'" },
+        { { "--block", "1.5", "in.wav", "out.wav" }, "--block: takes a whole number of samples from 1 to 65536, got '1.5'" },
+        { { "--bits", "20", "in.wav", "out.wav" }, "--bits: 20 not in {16,24}" },
+        { { "--bits", "16", "--float", "in.wav", "out.wav" }, "--float excludes --bits" },
         { { "--preset", "0", "in.wav", "out.wav" }, "--preset numbers run from 1 to 36, got '0'" },
         { { "--preset", "37", "in.wav", "out.wav" }, "--preset numbers run from 1 to 36, got '37'" },
         { { "--preset", "Drop Punp", "in.wav", "out.wav" }, "no factory preset is called 'Drop Punp'" },
-        { { "--preset", "1", "--state", "x.tavro", "in.wav", "out.wav" }, "--preset and --state both set every parameter" },
-        { { "--set", "volume", "in.wav", "out.wav" }, "--set needs id=value" },
-        { { "--set", "=1", "in.wav", "out.wav" }, "--set needs id=value" },
+        { { "--preset", "1", "--state", "x.tavro", "in.wav", "out.wav" }, "--preset excludes --state" },
+        { { "--set", "volume", "in.wav", "out.wav" }, "--set: takes id=value, for example --set volume=0.5, got 'volume'" },
+        { { "--set", "=1", "in.wav", "out.wav" }, "--set: takes id=value, for example --set volume=0.5, got '=1'" },
         { { "--set", "Volume=0.5", "in.wav", "out.wav" }, "unknown parameter 'Volume' in --set (IDs are lower case: 'volume')" },
         { { "--set", "point33=0.5", "in.wav", "out.wav" }, "unknown parameter 'point33' in --set (see --list-params)" },
         { { "--set", "volume=1.5", "in.wav", "out.wav" }, "volume (\"VOLUME\") takes 0 to 1 in steps of 0.01, got '1.5'" },
@@ -134,7 +168,7 @@ TEST_F (RefusalFixture, WrongOptionsAreRefusedWithExitCodeTwo)
         { { "--set", "rate=1/64", "in.wav", "out.wav" }, "rate (\"Rate\") takes 1 bar, 1/2, 1/4, 1/8, 1/16, 1/32, 1/8 D, 1/8 T (or 0 to 7)" },
         { { "--set", "host=maybe", "in.wav", "out.wav" }, "host (\"Host sync\") takes on or off, got 'maybe'" },
         { { "--free", "--bpm", "500", "in.wav", "out.wav" }, "--bpm with --free sets the manual tempo: tempo (\"Manual BPM\") takes 30 to 300" },
-        { { "--demo", "demo", "in.wav" }, "--demo writes its own files: give no INPUT or OUTPUT" },
+        { { "--demo", "demo", "in.wav" }, "--demo excludes INPUT" },
     };
 
     for (const auto& c : cases)
@@ -161,16 +195,16 @@ TEST_F (RefusalFixture, ManyFilesAreCheckedTogetherBeforeAnyStarts)
         { { "--out-dir", "done", "old.wav", "in.wav" }, 2, "done/in.wav' exists: add --overwrite to replace it" },
         { { "--out-dir", "old.wav", "in.wav" }, 2, "--out-dir needs a folder, and '" + scratch.path ("old.wav") + "' is a file" },
         { { "--out-dir", "out", "--save-preset", "done/in.wav", "in.wav" }, 2, "--save-preset writes a TAVRO preset" },
-        { { "--out-dir", "out", "--plot", "p.png", "in.wav" }, 2, "--plot draws one render: use it with INPUT OUTPUT, not with --out-dir" },
-        { { "--out-dir", "out", "--format", "mp3", "in.wav" }, 2, "--format takes wav or flac (got 'mp3')" },
+        { { "--out-dir", "out", "--plot", "p.png", "in.wav" }, 2, "--plot excludes --out-dir" },
+        { { "--out-dir", "out", "--format", "mp3", "in.wav" }, 2, "--format: mp3 not in {wav,flac}" },
         { { "--out-dir", "out", "--float", "--format", "flac", "in.wav" }, 2, "FLAC stores whole numbers only" },
-        { { "--out-dir", "out", "--jobs", "0", "in.wav" }, 2, "--jobs needs a whole number of files to render at once, from 1 to 1024 (got '0')" },
-        { { "--out-dir", "out", "--jobs", "many", "in.wav" }, 2, "(got 'many')" },
+        { { "--out-dir", "out", "--jobs", "0", "in.wav" }, 2, "--jobs: takes a whole number of files to render at once, from 1 to 1024, got '0'" },
+        { { "--out-dir", "out", "--jobs", "many", "in.wav" }, 2, "--jobs: takes a whole number of files to render at once, from 1 to 1024, got 'many'" },
         { { "--out-dir", "out" }, 2, "--out-dir needs at least one INPUT to render" },
-        { { "--out-dir", "", "in.wav" }, 2, "--out-dir needs a folder to write into" },
-        { { "in.wav", "--out-dir" }, 2, "--out-dir needs a value" },
-        { { "--format", "flac", "in.wav", "out.flac" }, 2, "--format sets the format of --out-dir's files" },
-        { { "--demo", "demo", "--out-dir", "out" }, 2, "--demo writes its own files: give no --out-dir" },
+        { { "--out-dir", "", "in.wav" }, 2, "--out-dir: takes a folder to write into" },
+        { { "in.wav", "--out-dir" }, 2, "--out-dir: 1 required DIR missing" },
+        { { "--format", "flac", "in.wav", "out.flac" }, 2, "--format requires --out-dir" },
+        { { "--demo", "demo", "--out-dir", "out" }, 2, "--out-dir excludes --demo" },
         { { "--out-dir", "out", "--set", "volume=2", "in.wav" }, 2, "volume (\"VOLUME\") takes 0 to 1" },
         { { "--out-dir", "out", "--state", "missing.tavro", "in.wav" }, 1, "missing.tavro': no such file" },
     };

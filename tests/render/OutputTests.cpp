@@ -110,7 +110,6 @@ TEST (RenderPlot, DrawsInThePaletteForAnyInput)
         { "shorter than one cycle", 2, 9000, { "--set", "rate=1 bar", "--set", "speed=0.25" } },
         { "fast cycles", 2, 48000, { "--set", "rate=1/32", "--set", "speed=4", "--bpm", "300" } },
         { "a balance motion", 2, 96000, { "--preset", "Ping Pong Pan" } },
-        { "empty", 2, 0, {} },
     };
 
     for (const auto& c : cases)
@@ -129,7 +128,7 @@ TEST (RenderPlot, DrawsInThePaletteForAnyInput)
         EXPECT_EQ (plot.getWidth(), 1280);
         EXPECT_EQ (plot.getHeight(), 720);
         EXPECT_EQ (plot.getPixelAt (2, 2).getARGB(), background.getARGB());
-        EXPECT_GT (pixelsNear (plot, accent), c.samples > 0 ? 2000 : 300) << "the curve and the processed envelope are lime";
+        EXPECT_GT (pixelsNear (plot, accent), 2000) << "the curve and the processed envelope are lime";
         EXPECT_EQ (readAudio (scratch.file ("out.wav")).samples.getNumSamples(), c.samples);
     }
 }

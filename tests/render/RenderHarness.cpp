@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ std::string programPath()
     return path != nullptr ? path : "";
 }
 
-RunningProgram::RunningProgram (const std::vector<std::string>& arguments, const juce::File& folder)
+RunningProgram::RunningProgram (const std::vector<std::string>& arguments, const juce::File& folder, const std::vector<std::string>& wrapper)
     : outFile (juce::File::createTempFile (".out"))
     , errFile (juce::File::createTempFile (".err"))
 {
@@ -46,9 +47,17 @@ RunningProgram::RunningProgram (const std::vector<std::string>& arguments, const
     posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
+    // A process group of its own, so that a hung run can be ended with everything it started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup (&attributes, 0);
+
     // The program resolves relative paths against its working folder: the shell moves into the
     // test's folder and then becomes the program, keeping the process ID.
-    std::vector<std::string> words { "/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", folder.getFullPathName().toStdString(), program };
+    std::vector<std::string> words { "/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", folder.getFullPathName().toStdString() };
+    words.insert (words.end(), wrapper.begin(), wrapper.end());
+    words.push_back (program);
     words.insert (words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
 
@@ -57,13 +66,15 @@ RunningProgram::RunningProgram (const std::vector<std::string>& arguments, const
 
     argv.push_back (nullptr);
 
-    pid_t started = 0;
+    pid_t spawned = 0;
+    startedAt = juce::Time::getMillisecondCounterHiRes();
 
-    if (posix_spawn (&started, "/bin/sh", &actions, nullptr, argv.data(), environ) == 0)
-        pid = started;
+    if (posix_spawn (&spawned, "/bin/sh", &actions, &attributes, argv.data(), environ) == 0)
+        pid = spawned;
     else
         ADD_FAILURE() << "could not start " << program;
 
+    posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
 }
 
@@ -82,16 +93,33 @@ void RunningProgram::signal (int signalNumber)
         kill (pid, signalNumber);
 }
 
-ProgramRun RunningProgram::wait()
+ProgramRun RunningProgram::wait (double limitSeconds)
 {
     ProgramRun run;
 
     if (pid <= 0)
         return run;
 
+    // wait4's figures cover the program and every process it started and waited for.
     int status = 0;
-    waitpid (pid, &status, 0);
+    rusage usage {};
+
+    while (wait4 (pid, &status, WNOHANG, &usage) == 0)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - startedAt > limitSeconds * 1000.0)
+        {
+            ADD_FAILURE() << "tavro-render still ran after " << limitSeconds << " s: killed";
+            kill (-pid, SIGKILL); // its own process group: the program and what it started
+            wait4 (pid, &status, 0, &usage);
+            break;
+        }
+
+        juce::Thread::sleep (2);
+    }
+
     pid = -1;
+    run.seconds = (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0;
+    run.peakKilobytes = usage.ru_maxrss;
 
     run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     run.out = readWholeFile (outFile);
@@ -99,9 +127,9 @@ ProgramRun RunningProgram::wait()
     return run;
 }
 
-ProgramRun runRender (const std::vector<std::string>& arguments, const juce::File& folder)
+ProgramRun runRender (const std::vector<std::string>& arguments, const juce::File& folder, double limitSeconds)
 {
-    return RunningProgram (arguments, folder).wait();
+    return RunningProgram (arguments, folder).wait (limitSeconds);
 }
 
 TerminalRun runRenderOnTerminal (const std::string& arguments, const juce::File& folder)
@@ -315,5 +343,13 @@ std::vector<std::string> lines (const std::string& text)
     }
 
     return result;
+}
+void expectLinesStartWith (const std::string& text, const std::vector<std::string>& starts)
+{
+    const auto found = lines (text);
+    ASSERT_EQ (found.size(), starts.size()) << text;
+
+    for (size_t i = 0; i < starts.size(); ++i)
+        EXPECT_EQ (found[i].rfind (starts[i], 0), 0u) << found[i];
 }
 } // namespace render_test

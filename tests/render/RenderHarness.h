@@ -18,34 +18,42 @@ namespace render_test
 struct ProgramRun
 {
     int exitCode = -1;
-    std::string out; // standard output
-    std::string err; // standard error
+    std::string out;        // standard output
+    std::string err;        // standard error
+    double seconds = 0.0;   // from start to end
+    long peakKilobytes = 0; // the largest resident size of the program or any process it started
 };
 
 /** The built tavro-render, from the TAVRO_RENDER environment variable that CTest sets. */
 std::string programPath();
 
 /** tavro-render started in a folder, its output streams redirected to files (so neither is a
-    terminal) and its standard input empty. */
+    terminal) and its standard input empty. A wrapper, if given, is the start of a command that
+    runs the program (prlimit and its options, for example). */
 class RunningProgram
 {
 public:
-    RunningProgram (const std::vector<std::string>& arguments, const juce::File& folder);
+    RunningProgram (const std::vector<std::string>& arguments, const juce::File& folder, const std::vector<std::string>& wrapper = {});
     ~RunningProgram();
 
     /** Sends the process a signal (SIGINT for Ctrl-C). */
     void signal (int signalNumber);
 
-    /** Waits for the process to end and collects what it did. */
-    ProgramRun wait();
+    /** Waits for the process to end and collects what it did. A process still running after
+        the limit is killed, with everything it started, and fails the test. */
+    ProgramRun wait (double limitSeconds = 120.0);
+
+    /** The process's ID while it runs. */
+    int processId() const noexcept { return pid; }
 
 private:
     int pid = -1;
+    double startedAt = 0.0;
     juce::File outFile, errFile;
 };
 
 /** Runs tavro-render with the arguments in the folder and waits for it. */
-ProgramRun runRender (const std::vector<std::string>& arguments, const juce::File& folder);
+ProgramRun runRender (const std::vector<std::string>& arguments, const juce::File& folder, double limitSeconds = 120.0);
 
 /** What a terminal showed while tavro-render ran on it, and how the program ended. */
 struct TerminalRun
@@ -131,4 +139,7 @@ std::string firstLine (const std::string& text);
 
 /** The lines of a text, without their line ends. */
 std::vector<std::string> lines (const std::string& text);
+
+/** Checks that a text has one line for each start given, each beginning with its start. */
+void expectLinesStartWith (const std::string& text, const std::vector<std::string>& starts);
 } // namespace render_test

@@ -1,33 +1,43 @@
 #include "CommandLine.h"
 
+#include "state/NumberText.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cmath>
-#include <cstdlib>
+#include <functional>
 #include <sstream>
-#include <string>
-#include <vector>
 
 namespace tavro::render
 {
 namespace
 {
-    juce::Result fail (const juce::String& message) { return juce::Result::fail (message); }
-
     juce::String fromUtf8 (const std::string& text) { return juce::String::fromUTF8 (text.c_str(), (int) text.size()); }
 
-    /** Thrown by an option's own check: the message is the whole explanation. */
-    [[noreturn]] void refuse (const juce::String& message) { throw CLI::ValidationError (message.toStdString()); }
-
-    std::optional<int> parseWholeNumber (const juce::String& text)
+    /** A number, read as the product reads numbers whatever the locale, that an option takes
+        when it passes the test; CLI11's message names the option, then what it takes. */
+    CLI::Validator number (const std::string& takes, std::function<bool (double)> fits)
     {
-        const auto number = parseNumber (text);
-
-        if (! number || *number != std::floor (*number) || std::abs (*number) > 1.0e9)
-            return std::nullopt;
-
-        return (int) *number;
+        return CLI::Validator (
+            [takes, fits] (std::string& text)
+            {
+                const auto value = tavro::parseNumber (text.c_str());
+                return value && std::isfinite (*value) && fits (*value) ? std::string() : "takes " + takes + ", got '" + text + "'";
+            },
+            {});
     }
+
+    bool whole (double value) { return value == std::floor (value); }
+
+    /** A text that is not empty, or only white space. */
+    CLI::Validator something (const std::string& takes)
+    {
+        return CLI::Validator ([takes] (std::string& text)
+                               { return fromUtf8 (text).trim().isEmpty() ? "takes " + takes : std::string(); },
+                               {});
+    }
+
+    double numberIn (const std::string& text) { return tavro::parseNumber (text.c_str()).value_or (0.0); }
 
     constexpr auto settingsGroup = "Settings (applied in this order)";
     constexpr auto transportGroup = "Transport (the host the effect sees)";
@@ -35,244 +45,123 @@ namespace
     constexpr auto batchGroup = "Many files (--out-dir)";
     constexpr auto otherGroup = "Other";
 
-    /** Every option: its names, value, group, help text and check, in the order --help lists
-        them. The checks run after the whole line is read, and each explains itself. */
-    class Definitions
+    constexpr double maximumBpm = 999.0;
+    constexpr int maximumBlockSize = 65536;
+    constexpr int maximumJobs = 1024;
+
+    /** Every option, in the order --help lists them, with its checks and the combinations it
+        excludes or needs. Values stay text until the checks have passed. */
+    struct Definitions
     {
-    public:
-        Definitions (CLI::App& appToFill, CommandLine& target)
-            : app (appToFill)
-            , o (target)
+        explicit Definitions (CLI::App& app)
         {
             app.set_help_flag();
             app.allow_windows_style_options (false);
             app.positionals_at_end (false);
+            app.option_defaults()->multi_option_policy (CLI::MultiOptionPolicy::TakeLast);
 
-            value ("--preset", "NAME|NUMBER", settingsGroup, "start from a factory preset (number 1 to 36, see --list-presets)", [this] (const juce::String& v)
-                   {
-                       o.preset = v.trim();
+            const auto value = [&app] (const char* names, std::string& target, const char* typeName, const char* group, const std::string& description)
+            { return app.add_option (names, target, description)->type_name (typeName)->group (group); };
+            const auto flag = [&app] (const char* names, bool& target, const char* group, const char* description)
+            { return app.add_flag (names, target, description)->disable_flag_override()->group (group); };
 
-                       if (o.preset.isEmpty())
-                           refuse ("--preset needs a preset name or a number from 1 to 36"); });
-            value ("--state", "FILE.tavro", settingsGroup, "start from a preset file saved by the plug-in or by --save-preset", [this] (const juce::String& v)
-                   { o.stateFile = v; });
+            auto* presetOption = value ("--preset", preset, "NAME|NUMBER", settingsGroup, "start from a factory preset (number 1 to 36, see --list-presets)")
+                                     ->check (something ("a preset name or a number from 1 to 36"));
+            auto* stateOption = value ("--state", state, "FILE.tavro", settingsGroup, "start from a preset file saved by the plug-in or by --save-preset");
+            presetOption->excludes (stateOption);
 
-            app.add_option_function<std::vector<std::string>> (
-                   "--set", [this] (const std::vector<std::string>& values)
-                   {
-                       for (const auto& text : values)
-                       {
-                           const auto v = fromUtf8 (text);
-
-                           if (! v.containsChar ('=') || v.upToFirstOccurrenceOf ("=", false, false).trim().isEmpty())
-                               refuse ("--set needs id=value, for example --set volume=0.5 (got '" + v + "')");
-
-                           o.assignments.add (v);
-                       } },
-                   "set one parameter in its own units, for example --set volume=0.6,\n"
-                   "--set shape=SINE, --set rate=1/8, --set host=off (repeatable; see\n"
-                   "--list-params for every ID, its range and its step)")
+            app.add_option ("--set", assignments,
+                            "set one parameter in its own units, for example --set volume=0.6,\n"
+                            "--set shape=SINE, --set rate=1/8, --set host=off (repeatable; see\n"
+                            "--list-params for every ID, its range and its step)")
                 ->type_name ("ID=VALUE")
                 ->allow_extra_args (false)
-                ->group (settingsGroup);
+                ->multi_option_policy (CLI::MultiOptionPolicy::TakeAll)
+                ->group (settingsGroup)
+                ->check (CLI::Validator (
+                    [] (std::string& text)
+                    {
+                        const auto id = fromUtf8 (text).upToFirstOccurrenceOf ("=", false, false).trim();
+                        return text.find ('=') == std::string::npos || id.isEmpty() ? "takes id=value, for example --set volume=0.5, got '" + text + "'" : std::string();
+                    },
+                    {}));
 
-            value ("--bpm", "N", transportGroup, "host tempo in beats per minute (default 120); with --free, the\neffect's manual tempo", [this] (const juce::String& v)
-                   {
-                       const auto bpm = parseNumber (v);
+            value ("--bpm", bpm, "N", transportGroup, "host tempo in beats per minute (default 120); with --free, the\neffect's manual tempo")
+                ->check (number ("a tempo above 0 and up to 999 beats per minute", [] (double v)
+                                 { return v > 0.0 && v <= maximumBpm; }));
+            value ("--start", start, "BEATS", transportGroup, "host position of the file's first sample, in beats (default 0)")
+                ->check (number ("a position in beats, for example 2.5", [] (double)
+                                 { return true; }));
+            flag ("--free", freeRunning, transportGroup, "run free at the manual tempo, host sync off");
+            value ("--block", block, "N", transportGroup, "samples per processing block, 1 to 65536 (default 512)")
+                ->check (number ("a whole number of samples from 1 to 65536", [] (double v)
+                                 { return whole (v) && v >= 1.0 && v <= maximumBlockSize; }));
 
-                       if (! bpm || *bpm <= 0.0 || *bpm > maximumBpm)
-                           refuse ("--bpm needs a tempo above 0 and up to " + juce::String (juce::roundToInt (maximumBpm)) + " beats per minute (got '" + v + "')");
+            auto* floatOption = flag ("--float", floatOutput, outputGroup, "write 32-bit float WAV (default: 24-bit integer)");
+            value ("--bits", bits, "16|24", outputGroup, "integer bit depth for WAV or FLAC (default 24)")
+                ->check (CLI::IsMember ({ "16", "24" }).description ({}))
+                ->excludes (floatOption);
+            auto* plotOption = value ("--plot", plot, "FILE.png", outputGroup, "draw the input and output envelopes and one cycle of the movement\n(one INPUT OUTPUT only)");
+            value ("--save-preset", savePreset, "FILE", outputGroup, "also write the settings as a .tavro preset file for the plug-in");
+            flag ("-y,--overwrite", overwrite, outputGroup, "replace OUTPUT and the other written files if they exist");
+            flag ("-q,--quiet", quiet, outputGroup, "print nothing but errors");
 
-                       o.bpm = *bpm; });
-            value ("--start", "BEATS", transportGroup, "host position of the file's first sample, in beats (default 0)", [this] (const juce::String& v)
-                   {
-                       const auto beats = parseNumber (v);
+            auto* outDirOption = value ("--out-dir", outDir, "DIR", batchGroup, "render every INPUT into DIR under its own name, in parallel; DIR is\ncreated if missing")
+                                     ->check (something ("a folder to write into"))
+                                     ->excludes (plotOption);
+            value ("--format", format, "wav|flac", batchGroup, "the format of the files in DIR (default wav)")
+                ->transform (CLI::IsMember ({ "wav", "flac" }, CLI::ignore_case).description ({}))
+                ->needs (outDirOption);
+            value ("--jobs", jobs, "N", batchGroup, "files rendered at once, 1 to " + std::to_string (maximumJobs) + " (default: one per usable core)")
+                ->check (number ("a whole number of files to render at once, from 1 to 1024", [] (double v)
+                                 { return whole (v) && v >= 1.0 && v <= maximumJobs; }));
 
-                       if (! beats)
-                           refuse ("--start needs a position in beats, for example --start 2.5 (got '" + v + "')");
+            auto* demoOption = value ("--demo", demo, "DIR", otherGroup, "synthesise a 128 BPM loop (kick and chord), render it through a preset\n(default Drop Pump) and write the dry loop, the result and a plot in DIR")
+                                   ->check (something ("a folder to write into"))
+                                   ->excludes (outDirOption);
+            flag ("--list-presets", listPresets, otherGroup, "print the factory presets with their numbers");
+            flag ("--list-params", listParams, otherGroup, "print every parameter with its range, step and default");
+            flag ("-V,--version", version, otherGroup, "print the version");
+            flag ("-h,--help", help, otherGroup, "print this help");
 
-                       o.startBeats = *beats; });
-            flag ("--free", transportGroup, "run free at the manual tempo, host sync off", o.freeRunning);
-            value ("--block", "N", transportGroup, "samples per processing block, 1 to 65536 (default 512)", [this] (const juce::String& v)
-                   {
-                       const auto size = parseWholeNumber (v);
-
-                       if (! size || *size < 1 || *size > maximumBlockSize)
-                           refuse ("--block needs a whole number of samples from 1 to " + juce::String (maximumBlockSize) + " (got '" + v + "')");
-
-                       o.blockSize = *size; });
-
-            flag ("--float", outputGroup, "write 32-bit float WAV (default: 24-bit integer)", o.floatOutput);
-            value ("--bits", "16|24", outputGroup, "integer bit depth for WAV or FLAC (default 24)", [this] (const juce::String& v)
-                   {
-                       const auto bits = parseWholeNumber (v);
-
-                       if (! bits || (*bits != 16 && *bits != 24))
-                           refuse ("--bits takes 16 or 24 (for 32-bit float WAV use --float), got '" + v + "'");
-
-                       o.bits = *bits; });
-            value ("--plot", "FILE.png", outputGroup, "draw the input and output envelopes and one cycle of the movement\n(one INPUT OUTPUT only)", [this] (const juce::String& v)
-                   { o.plotFile = v; });
-            value ("--save-preset", "FILE", outputGroup, "also write the settings as a .tavro preset file for the plug-in", [this] (const juce::String& v)
-                   { o.presetFile = v; });
-            flag ("-y,--overwrite", outputGroup, "replace OUTPUT and the other written files if they exist", o.overwrite);
-            flag ("-q,--quiet", outputGroup, "print nothing but errors", o.quiet);
-
-            value ("--out-dir", "DIR", batchGroup, "render every INPUT into DIR under its own name, in parallel; DIR is\ncreated if missing", [this] (const juce::String& v)
-                   {
-                       o.outputFolder = v;
-
-                       if (o.outputFolder.trim().isEmpty())
-                           refuse ("--out-dir needs a folder to write into"); });
-            value ("--format", "wav|flac", batchGroup, "the format of the files in DIR (default wav)", [this] (const juce::String& v)
-                   {
-                       o.format = v.trim().toLowerCase();
-
-                       if (o.format != "wav" && o.format != "flac")
-                           refuse ("--format takes wav or flac (got '" + v + "')"); });
-            value ("--jobs", "N", batchGroup, "files rendered at once, 1 to " + juce::String (maximumJobs) + " (default: one per usable core)",
-                   [this] (const juce::String& v)
-                   {
-                       const auto jobs = parseWholeNumber (v);
-
-                       if (! jobs || *jobs < 1 || *jobs > maximumJobs)
-                           refuse ("--jobs needs a whole number of files to render at once, from 1 to " + juce::String (maximumJobs) + " (got '" + v + "')");
-
-                       o.jobs = *jobs;
-                   });
-
-            value ("--demo", "DIR", otherGroup, "synthesise a 128 BPM loop (kick and chord), render it through a preset\n(default Drop Pump) and write the dry loop, the result and a plot in DIR", [this] (const juce::String& v)
-                   {
-                       o.demoFolder = v;
-
-                       if (o.demoFolder.trim().isEmpty())
-                           refuse ("--demo needs a folder to write into"); });
-            flag ("--list-presets", otherGroup, "print the factory presets with their numbers", o.wantsPresetList);
-            flag ("--list-params", otherGroup, "print every parameter with its range, step and default", o.wantsParameterList);
-            flag ("-V,--version", otherGroup, "print the version", o.wantsVersion);
-            flag ("-h,--help", otherGroup, "print this help", o.wantsHelp);
-
-            app.add_option ("files", files, "INPUT OUTPUT, or with --out-dir every INPUT");
+            auto* filesOption = app.add_option ("INPUT", files, "INPUT OUTPUT, or with --out-dir every INPUT")->multi_option_policy (CLI::MultiOptionPolicy::TakeAll);
+            demoOption->excludes (filesOption);
         }
 
-        std::vector<std::string> files;
-
-    private:
-        template <typename Check>
-        void value (const char* names, const char* typeName, const char* group, const juce::String& description, Check check)
-        {
-            app.add_option_function<std::string> (
-                   names, [check] (const std::string& text)
-                   { check (fromUtf8 (text)); },
-                   description.toStdString())
-                ->type_name (typeName)
-                ->multi_option_policy (CLI::MultiOptionPolicy::TakeLast)
-                ->group (group);
-        }
-
-        void flag (const char* names, const char* group, const char* description, bool& target)
-        {
-            app.add_flag (names, target, description)->disable_flag_override()->group (group);
-        }
-
-        CLI::App& app;
-        CommandLine& o;
+        std::string preset, state, bpm, start, block, bits, plot, savePreset, outDir, format = "wav", jobs, demo;
+        std::vector<std::string> assignments, files;
+        bool freeRunning = false, floatOutput = false, overwrite = false, quiet = false;
+        bool listPresets = false, listParams = false, version = false, help = false;
     };
 
-    /** CLI11's own complaints, said the way the program says everything else. */
-    juce::String explain (const CLI::ParseError& error, const CLI::App& app)
+    /** What the run does: a question first (--help before the others), then by the options given. */
+    juce::Result chooseTask (const Definitions& d, CommandLine& o)
     {
-        const auto message = fromUtf8 (error.what());
-
-        if (dynamic_cast<const CLI::ExtrasError*> (&error) != nullptr)
+        if (d.help || d.version || d.listParams || d.listPresets)
         {
-            for (const auto& extra : app.remaining())
-                if (extra.size() > 1 && extra[0] == '-')
-                    return "unknown option '" + fromUtf8 (extra).upToFirstOccurrenceOf ("=", false, false) + "' (see --help)";
-        }
-
-        if (dynamic_cast<const CLI::ArgumentMismatch*> (&error) != nullptr)
-        {
-            // "--bpm: 1 required N missing", "free was given a disallowed flag override"
-            if (message.endsWith (" missing"))
-                return message.upToFirstOccurrenceOf (":", false, false) + " needs a value (see --help)";
-
-            if (message.contains ("disallowed flag override"))
-                return "--" + message.upToFirstOccurrenceOf (" ", false, false) + " takes no value";
-        }
-
-        if (dynamic_cast<const CLI::ValidationError*> (&error) != nullptr)
-            return message;
-
-        return message + " (see --help)";
-    }
-
-    juce::Result chooseTask (CommandLine& o, const juce::StringArray& positional)
-    {
-        // The options that answer a question need no files, and --help wins over all of them.
-        if (o.wantsHelp || o.wantsVersion || o.wantsParameterList || o.wantsPresetList)
-        {
-            o.task = o.wantsHelp            ? Task::help
-                     : o.wantsVersion       ? Task::version
-                     : o.wantsParameterList ? Task::listParams
-                                            : Task::listPresets;
+            o.task = d.help ? Task::help : d.version  ? Task::version
+                                       : d.listParams ? Task::listParams
+                                                      : Task::listPresets;
             return juce::Result::ok();
         }
 
-        if (o.preset.isNotEmpty() && o.stateFile.isNotEmpty())
-            return fail ("--preset and --state both set every parameter: give one of them");
-
-        if (o.floatOutput && o.bits)
-            return fail ("--float and --bits exclude each other: --float writes 32-bit float WAV, --bits 16 or 24 integers");
-
-        if (o.demoFolder.isNotEmpty())
-        {
-            if (! positional.isEmpty())
-                return fail ("--demo writes its own files: give no INPUT or OUTPUT (got '" + positional[0] + "')");
-
-            if (o.outputFolder.isNotEmpty())
-                return fail ("--demo writes its own files: give no --out-dir");
-
+        if (! d.demo.empty())
             o.task = Task::demo;
-            return juce::Result::ok();
-        }
-
-        if (o.outputFolder.isNotEmpty())
-        {
-            if (positional.isEmpty())
-                return fail ("--out-dir needs at least one INPUT to render (see --help)");
-
-            if (o.plotFile.isNotEmpty())
-                return fail ("--plot draws one render: use it with INPUT OUTPUT, not with --out-dir");
-
-            o.inputs = positional;
+        else if (! d.outDir.empty() && o.files.isEmpty())
+            return juce::Result::fail ("--out-dir needs at least one INPUT to render (see --help)");
+        else if (! d.outDir.empty())
             o.task = Task::batch;
-            return juce::Result::ok();
-        }
+        else if (o.files.isEmpty() && o.presetFile.isNotEmpty() && o.plotFile.isEmpty())
+            o.task = Task::savePreset;
+        else if (o.files.isEmpty())
+            return juce::Result::fail ("missing INPUT and OUTPUT (see --help)");
+        else if (o.files.size() == 1)
+            return juce::Result::fail ("missing OUTPUT after '" + o.files[0] + "' (see --help)");
+        else if (o.files.size() > 2)
+            return juce::Result::fail ("one INPUT and one OUTPUT only: unexpected '" + o.files[2] + "' (for many files use --out-dir DIR)");
+        else
+            o.task = Task::render;
 
-        if (o.format.isNotEmpty())
-            return fail ("--format sets the format of --out-dir's files; a single OUTPUT's extension sets its own");
-
-        if (positional.isEmpty())
-        {
-            if (o.presetFile.isNotEmpty() && o.plotFile.isEmpty())
-            {
-                o.task = Task::savePreset;
-                return juce::Result::ok();
-            }
-
-            return fail ("missing INPUT and OUTPUT (see --help)");
-        }
-
-        if (positional.size() == 1)
-            return fail ("missing OUTPUT after '" + positional[0] + "' (see --help)");
-
-        if (positional.size() > 2)
-            return fail ("one INPUT and one OUTPUT only: unexpected '" + positional[2] + "' (for many files use --out-dir DIR)");
-
-        o.input = positional[0];
-        o.output = positional[1];
-        o.task = Task::render;
         return juce::Result::ok();
     }
 
@@ -350,28 +239,10 @@ namespace
     }
 } // namespace
 
-std::optional<double> parseNumber (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-
-    if (trimmed.isEmpty())
-        return std::nullopt;
-
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    const auto value = std::strtod (utf8.c_str(), &end);
-
-    if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
-}
-
 juce::Result parseCommandLine (const juce::StringArray& arguments, CommandLine& result)
 {
-    CommandLine options;
     CLI::App app;
-    Definitions definitions (app, options);
+    Definitions d (app);
     describe (app);
 
     // CLI11 takes the arguments last first.
@@ -386,26 +257,52 @@ juce::Result parseCommandLine (const juce::StringArray& arguments, CommandLine& 
     }
     catch (const CLI::ParseError& error)
     {
-        return fail (explain (error, app));
+        return juce::Result::fail (fromUtf8 (error.what()) + (dynamic_cast<const CLI::ValidationError*> (&error) != nullptr ? "" : " (see --help)"));
     }
 
-    juce::StringArray positional;
+    CommandLine o;
 
-    for (const auto& file : definitions.files)
-        positional.add (fromUtf8 (file));
+    for (const auto& file : d.files)
+        o.files.add (fromUtf8 (file));
 
-    if (const auto outcome = chooseTask (options, positional); outcome.failed())
-        return outcome;
+    for (const auto& assignment : d.assignments)
+        o.assignments.add (fromUtf8 (assignment));
 
-    result = options;
+    o.outputFolder = fromUtf8 (d.outDir);
+    o.format = fromUtf8 (d.format);
+    o.preset = fromUtf8 (d.preset).trim();
+    o.stateFile = fromUtf8 (d.state);
+    o.plotFile = fromUtf8 (d.plot);
+    o.presetFile = fromUtf8 (d.savePreset);
+    o.demoFolder = fromUtf8 (d.demo);
+    o.freeRunning = d.freeRunning;
+    o.floatOutput = d.floatOutput;
+    o.overwrite = d.overwrite;
+    o.quiet = d.quiet;
+
+    if (! d.bpm.empty())
+        o.bpm = numberIn (d.bpm);
+
+    if (! d.jobs.empty())
+        o.jobs = (int) numberIn (d.jobs);
+
+    if (! d.bits.empty())
+        o.bits = (int) numberIn (d.bits);
+
+    o.startBeats = d.start.empty() ? 0.0 : numberIn (d.start);
+    o.blockSize = d.block.empty() ? 512 : (int) numberIn (d.block);
+
+    if (const auto chosen = chooseTask (d, o); chosen.failed())
+        return chosen;
+
+    result = o;
     return juce::Result::ok();
 }
 
 juce::String helpText()
 {
-    CommandLine unused;
     CLI::App app;
-    Definitions definitions (app, unused);
+    Definitions d (app);
     describe (app);
     return fromUtf8 (app.help());
 }

@@ -19,18 +19,17 @@ enum class Task
     version      // --version
 };
 
-/** The options of one run, as given on the command line: syntax checked, meaning not yet
-    (a preset name, a parameter assignment or a file is judged where it is used). */
+/** The options of one run, as given on the command line: ranges, choices and combinations
+    checked by CLI11 as it reads them; the meaning (a preset name, a parameter assignment, a
+    file) is judged where it is used. */
 struct CommandLine
 {
     Task task = Task::help;
 
-    juce::String input;        // render
-    juce::String output;       // render
-    juce::StringArray inputs;  // batch, in the order given
-    juce::String outputFolder; // --out-dir DIR
-    juce::String format;       // --format wav|flac (lower case), empty when not given
-    std::optional<int> jobs;   // --jobs N
+    juce::StringArray files;     // INPUT OUTPUT, or with --out-dir every INPUT, in the order given
+    juce::String outputFolder;   // --out-dir DIR
+    juce::String format = "wav"; // --format wav|flac (lower case)
+    std::optional<int> jobs;     // --jobs N
 
     juce::String preset;           // name or number 1..36, empty when not given
     juce::String stateFile;        // --state FILE.tavro
@@ -48,24 +47,13 @@ struct CommandLine
     bool floatOutput = false; // --float
     bool overwrite = false;   // --overwrite
     bool quiet = false;       // --quiet
-
-    bool wantsHelp = false;          // --help
-    bool wantsVersion = false;       // --version
-    bool wantsPresetList = false;    // --list-presets
-    bool wantsParameterList = false; // --list-params
 };
 
 inline constexpr double defaultBpm = 120.0;
-inline constexpr double maximumBpm = 999.0;
-inline constexpr int maximumBlockSize = 65536;
-inline constexpr int maximumJobs = 1024;
 
 /** Reads the arguments (without the program name) with the option definitions that helpText()
     prints. On failure the result's message is a one-line explanation for the user. */
 juce::Result parseCommandLine (const juce::StringArray& arguments, CommandLine& result);
-
-/** A number that takes up the whole text and is finite; nothing for anything else. */
-std::optional<double> parseNumber (const juce::String& text);
 
 /** The text that --help prints. */
 juce::String helpText();

@@ -1,8 +1,8 @@
 #include "FactoryPresetChoice.h"
 
-#include "CommandLine.h"
 #include "Parameters.h"
 #include "curves/FactoryPresets.h"
+#include "state/NumberText.h"
 
 #include <cmath>
 
@@ -20,7 +20,7 @@ namespace
 
 juce::Result findFactoryPreset (const juce::String& numberOrName, int& presetIndex)
 {
-    if (const auto number = parseNumber (numberOrName))
+    if (const auto number = tavro::parseNumber (numberOrName.trim().toRawUTF8()))
     {
         if (*number != std::floor (*number) || *number < 1.0 || *number > (double) tavro::numFactoryPresets)
             return juce::Result::fail ("--preset numbers run from 1 to " + juce::String (tavro::numFactoryPresets)

@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
 #include <csignal>
 #include <ctime>
 
@@ -62,16 +61,3 @@ bool InterruptWatch::interrupted()
     return caught.load();
 }
 } // namespace tavro::render
-
-#else
-
-namespace tavro::render
-{
-// Elsewhere Ctrl-C ends the process at once; the files it was writing are hidden temporary
-// files beside their targets.
-InterruptWatch::InterruptWatch() = default;
-InterruptWatch::~InterruptWatch() = default;
-bool InterruptWatch::interrupted() { return false; }
-} // namespace tavro::render
-
-#endif

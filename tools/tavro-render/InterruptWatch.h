@@ -4,10 +4,11 @@
 
 namespace tavro::render
 {
-/** Turns Ctrl-C (and termination and hang-up requests) into a question the render asks between
-    blocks, so that an interrupted run can remove its unfinished files before it exits. While an
-    InterruptWatch exists, those signals are held back instead of ending the process; make it
-    first thing in main, before any thread starts, so that every thread holds them back. */
+/** Turns Ctrl-C (and termination and hang-up requests) into a question the program asks while
+    its workers run, so that an interrupted run can end them and remove its unfinished files
+    before it exits. While an InterruptWatch exists, those signals are held back instead of
+    ending the process; make it first thing in main, before any thread or worker starts, so
+    that all of them hold the signals back (the workers are ended by the program). */
 class InterruptWatch
 {
 public:

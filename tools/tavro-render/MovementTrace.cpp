@@ -14,15 +14,6 @@ namespace
     constexpr double longestWindowSeconds = 60.0;
     constexpr size_t cycleBins = 2048;
 
-    void copySettings (TavroProcessor& from, TavroProcessor& to)
-    {
-        const auto& source = from.getParameters();
-        const auto& target = to.getParameters();
-
-        for (int i = 0; i < juce::jmin (source.size(), target.size()); ++i)
-            target[i]->setValueNotifyingHost (source[i]->getValue());
-    }
-
     /** Points of one cycle kept by position, at most one per bin, so that a cycle of any
         length takes the same small amount of memory. */
     class CycleBins
@@ -59,7 +50,9 @@ MovementTrace traceMovement (TavroProcessor& source, int numChannels, double sam
 {
     MovementTrace trace;
     TavroProcessor probe;
-    copySettings (source, probe);
+    juce::MemoryBlock settings;
+    source.getStateInformation (settings);
+    probe.restoreState (settings.getData(), (int) settings.getSize());
 
     if (setChannelLayout (probe, numChannels).failed() || fileLength <= 0)
         return trace;

@@ -1,6 +1,7 @@
 #include "OutputFiles.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace tavro::render
 {
@@ -42,8 +43,10 @@ juce::Result checkOutputTargets (const juce::Array<juce::File>& readFiles, const
             if (isSameFile (targets.getReference (j), target))
                 return juce::Result::fail (quoted (target) + " is named for two outputs: give each its own file");
 
-        if (target.isDirectory())
-            return juce::Result::fail ("cannot write " + quoted (target) + ": it is a folder");
+        // A FIFO, a device or a socket is not replaced by a file, with --overwrite or without.
+        // (JUCE's isDirectory takes a socket for a folder.)
+        if (struct stat info {}; stat (target.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+            return juce::Result::fail ("cannot write " + quoted (target) + (S_ISDIR (info.st_mode) ? ": it is a folder" : ": it is not a regular file"));
 
         if (! target.getParentDirectory().isDirectory())
             return juce::Result::fail ("cannot write " + quoted (target) + ": the folder " + quoted (target.getParentDirectory()) + " does not exist");

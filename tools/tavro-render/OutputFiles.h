@@ -12,8 +12,8 @@ namespace tavro::render
 bool isSameFile (const juce::File& a, const juce::File& b);
 
 /** Checks the files a run will write before anything is written: none may be a file that the
-    run reads, no two may be the same, each must go into an existing folder, and an existing
-    file is replaced only when replacing is allowed. */
+    run reads, no two may be the same, each must go into an existing folder, an existing file
+    is replaced only when replacing is allowed, and never anything but a regular file. */
 juce::Result checkOutputTargets (const juce::Array<juce::File>& readFiles, const juce::Array<juce::File>& targets,
                                  bool mayReplace);
 

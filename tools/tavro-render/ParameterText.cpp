@@ -1,7 +1,7 @@
 #include "ParameterText.h"
 
-#include "CommandLine.h"
 #include "Plugin.h"
+#include "state/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,6 +21,12 @@ namespace
 
     /** Range ends and steps are stored as floats; read back as the decimals they were written as. */
     double decimal (float value) { return formatNumber ((double) value).getDoubleValue(); }
+
+    std::optional<double> numberIn (const juce::String& text)
+    {
+        const auto value = tavro::parseNumber (text.trim().toRawUTF8());
+        return value && std::isfinite (*value) ? value : std::nullopt;
+    }
 
     juce::String squeezed (const juce::String& text)
     {
@@ -64,15 +70,6 @@ juce::String describeRange (const juce::RangedAudioParameter& parameter)
     return "any value from " + ends;
 }
 
-juce::RangedAudioParameter* findParameter (TavroProcessor& processor, const juce::String& id)
-{
-    for (auto* p : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->paramID == id)
-            return ranged;
-
-    return nullptr;
-}
-
 juce::String describeDefault (const juce::RangedAudioParameter& parameter)
 {
     return valueText (parameter, parameter.convertFrom0to1 (parameter.getDefaultValue()));
@@ -109,7 +106,7 @@ juce::Result parsePlainValue (const juce::RangedAudioParameter& parameter, const
             }
         }
 
-        const auto index = parseNumber (given);
+        const auto index = numberIn (given);
 
         if (! index || *index != std::floor (*index) || *index < 0.0 || *index >= choice->choices.size())
             return refuse (parameter, text);
@@ -132,7 +129,7 @@ juce::Result parsePlainValue (const juce::RangedAudioParameter& parameter, const
         return juce::Result::ok();
     }
 
-    const auto value = parseNumber (given);
+    const auto value = numberIn (given);
     const auto& range = parameter.getNormalisableRange();
     const auto start = decimal (range.start);
     const auto end = decimal (range.end);
@@ -156,7 +153,7 @@ juce::Result applyAssignment (TavroProcessor& processor, const juce::String& ass
 {
     const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
     const auto text = assignment.fromFirstOccurrenceOf ("=", false, false);
-    auto* parameter = findParameter (processor, id);
+    auto* parameter = processor.apvts.getParameter (id);
 
     if (parameter == nullptr)
     {
@@ -170,9 +167,7 @@ juce::Result applyAssignment (TavroProcessor& processor, const juce::String& ass
     if (const auto parsed = parsePlainValue (*parameter, text, plain); parsed.failed())
         return parsed;
 
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    parameter->endChangeGesture();
+    processor.setValue (id, plain);
     return juce::Result::ok();
 }
 

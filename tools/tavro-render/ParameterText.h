@@ -23,9 +23,6 @@ juce::String describeDefault (const juce::RangedAudioParameter& parameter);
 /** The parameter's current value, written as valueText writes it. */
 juce::String describeValue (const juce::RangedAudioParameter& parameter);
 
-/** The parameter with this ID, or nullptr. */
-juce::RangedAudioParameter* findParameter (TavroProcessor& processor, const juce::String& id);
-
 /** Reads a plain value (the parameter's own units) for the parameter: a number on the
     parameter's grid and inside its range, a choice text or index, or on/off for a switch. The
     failure message names the parameter and what it accepts. */

@@ -17,92 +17,58 @@ juce::String clockTime (double seconds)
                      : juce::String (minutes) + ":" + two (secs);
 }
 
-ProgressBar::ProgressBar (std::function<void (const juce::String&)> writeText, bool shouldDraw, juce::int64 length, double rate)
+juce::String realtimeText (double audioSeconds, double wallSeconds)
+{
+    const auto factor = wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0;
+    return (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime";
+}
+
+ProgressBar::ProgressBar (std::function<void (const juce::String&)> writeText, bool shouldDraw, int files, bool forOneFile)
     : write (std::move (writeText))
     , enabled (shouldDraw)
-    , total (length)
-    , sampleRate (rate)
-{
-}
-
-juce::String ProgressBar::line (juce::int64 done, juce::int64 total, double sampleRate)
-{
-    constexpr int width = 30;
-    const auto fraction = total > 0 ? juce::jlimit (0.0, 1.0, (double) done / (double) total) : 1.0;
-    const auto filled = (int) std::floor (fraction * width);
-
-    return "  rendering  [" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", width - filled) + "]  "
-           + juce::String ((int) std::floor (fraction * 100.0)).paddedLeft (' ', 3) + "%  "
-           + clockTime ((double) done / sampleRate) + " / " + clockTime ((double) total / sampleRate);
-}
-
-void ProgressBar::update (juce::int64 done)
-{
-    if (! enabled)
-        return;
-
-    const auto now = juce::Time::getMillisecondCounter();
-
-    if (drawn && now - lastDrawn < 100 && done < total)
-        return;
-
-    write ("\r" + line (done, total, sampleRate));
-    lastDrawn = now;
-    drawn = true;
-}
-
-void ProgressBar::finish()
-{
-    if (enabled && drawn)
-        write ("\r" + juce::String::repeatedString (" ", line (total, total, sampleRate).length()) + "\r");
-
-    drawn = false;
-}
-
-BatchProgressBar::BatchProgressBar (std::function<void (const juce::String&)> writeText, bool shouldDraw, int files, double totalSeconds)
-    : write (std::move (writeText))
-    , enabled (shouldDraw)
+    , oneFile (forOneFile)
     , numFiles (files)
-    , totalAudioSeconds (totalSeconds)
     , startedAt (juce::Time::getMillisecondCounterHiRes())
 {
 }
 
-juce::String BatchProgressBar::line (int filesEnded, int files, double done, double total, double wallSeconds)
+juce::String ProgressBar::line (bool oneFile, int filesEnded, int files, double done, double total, double wallSeconds)
 {
-    constexpr int width = 20;
+    const auto width = oneFile ? 30 : 20;
     const auto fraction = total > 0.0 ? juce::jlimit (0.0, 1.0, done / total) : (files > 0 ? (double) filesEnded / files : 1.0);
     const auto filled = (int) std::floor (fraction * width);
-    const auto factor = wallSeconds > 0.0 ? done / wallSeconds : 0.0;
-    const auto digits = juce::String (files).length();
+    auto text = "  rendering  [" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", width - filled) + "]  ";
 
-    auto text = "  rendering  [" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", width - filled) + "]  "
-                + juce::String (filesEnded).paddedLeft (' ', digits) + "/" + juce::String (files) + " files  "
-                + clockTime (done) + " / " + clockTime (total) + " audio";
+    if (oneFile)
+        return text + juce::String ((int) std::floor (fraction * 100.0)).paddedLeft (' ', 3) + "%  " + clockTime (done) + " / " + clockTime (total);
 
-    if (factor > 0.0)
-        text << "  " << (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) << "x realtime  "
-             << clockTime (std::ceil (juce::jmax (0.0, total - done) / factor)) << " left";
+    text << juce::String (filesEnded).paddedLeft (' ', juce::String (files).length()) << "/" << files << " files  "
+         << clockTime (done) << " / " << clockTime (total) << " audio";
+
+    if (done > 0.0 && wallSeconds > 0.0)
+        text << "  " << realtimeText (done, wallSeconds) << "  " << clockTime (std::ceil (juce::jmax (0.0, total - done) * wallSeconds / done)) << " left";
 
     return text;
 }
 
-void BatchProgressBar::update (int filesEnded, double audioSecondsDone)
+void ProgressBar::update (int filesEnded, double audioSecondsDone, double audioSecondsTotal)
 {
-    if (! enabled)
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (! enabled || (lastLine.isNotEmpty() && now - lastDrawn < 100 && filesEnded < numFiles))
         return;
 
-    const auto wall = (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0;
-    // The jobs count whole milliseconds: once every file has ended, all the audio is done.
-    const auto done = filesEnded >= numFiles ? totalAudioSeconds : audioSecondsDone;
-    const auto text = line (filesEnded, numFiles, done, totalAudioSeconds, wall);
+    // Once every file has ended, all the audio is done (the jobs report it in steps).
+    const auto done = filesEnded >= numFiles ? audioSecondsTotal : audioSecondsDone;
+    const auto text = line (oneFile, filesEnded, numFiles, done, audioSecondsTotal, (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0);
 
     // Pad over the end of a longer line drawn before.
     write ("\r" + text.paddedRight (' ', lastLine.length()));
     lastLine = text;
+    lastDrawn = now;
 }
 
-void BatchProgressBar::clear()
+void ProgressBar::clear()
 {
     if (enabled && lastLine.isNotEmpty())
         write ("\r" + juce::String::repeatedString (" ", lastLine.length()) + "\r");

@@ -1,17 +1,13 @@
 #include "RenderApp.h"
 
 #include "AudioFiles.h"
-#include "BatchRender.h"
 #include "CommandLine.h"
 #include "DemoLoop.h"
-#include "Envelope.h"
 #include "FactoryPresetChoice.h"
-#include "MovementTrace.h"
+#include "JobPool.h"
 #include "OutputFiles.h"
 #include "ParameterText.h"
-#include "PlotImage.h"
 #include "Progress.h"
-#include "Renderer.h"
 
 #include "Plugin.h"
 #include "curves/FactoryPresets.h"
@@ -41,6 +37,14 @@ namespace
         bool edited = false;
     };
 
+    /** One file to render: where it is, what the user called it, and where its result goes. */
+    struct Item
+    {
+        juce::File input;
+        juce::String name;
+        juce::File output;
+    };
+
     juce::File resolve (const juce::String& path)
     {
         return juce::File::getCurrentWorkingDirectory().getChildFile (path.trim());
@@ -52,7 +56,14 @@ namespace
         return clockTime (seconds) + "." + juce::String ((int) std::floor (std::fmod (seconds, 1.0) * 10.0));
     }
 
-    juce::String channelWord (int numChannels) { return numChannels == 1 ? "mono" : "stereo"; }
+    /** "0:02.0 of stereo at 44100 Hz, 24-bit WAV, in 0.05 s (40x realtime)"; without the
+        encoding when it is said elsewhere. */
+    juce::String describe (const JobOutcome& outcome, const juce::String& encoding = {})
+    {
+        return clockTenths (outcome.audioSeconds()) + " of " + (outcome.numChannels == 1 ? "mono" : "stereo") + " at "
+               + juce::String (juce::roundToInt (outcome.sampleRate)) + " Hz" + (encoding.isNotEmpty() ? ", " + encoding + "," : juce::String()) + " in "
+               + juce::String (outcome.wallSeconds, 2) + " s (" + realtimeText (outcome.audioSeconds(), outcome.wallSeconds) + ")";
+    }
 
     /** Factory preset or preset file first, then the transport's effect on the parameters, then
         the single assignments: the most specific setting wins. */
@@ -72,8 +83,8 @@ namespace
         {
             const auto file = resolve (options.stateFile);
 
-            if (! file.existsAsFile())
-                return Failure { exitFileProblem, "cannot read '" + file.getFullPathName() + "': no such file" };
+            if (const auto why = whyNotAReadableFile (file))
+                return Failure { exitFileProblem, "cannot read '" + file.getFullPathName() + "': " + *why };
 
             if (! processor.loadPresetFile (file))
                 return Failure { exitFileProblem, "'" + file.getFullPathName() + "' is not a TAVRO preset file (or it is damaged)" };
@@ -98,34 +109,6 @@ namespace
         return std::nullopt;
     }
 
-    std::optional<Failure> checkExtension (const juce::String& path, const char* extension, const char* option, const char* what)
-    {
-        if (path.isNotEmpty() && ! resolve (path).hasFileExtension (extension))
-            return Failure { exitUsage, juce::String (option) + " writes " + what + ": the file name must end in " + extension };
-
-        return std::nullopt;
-    }
-
-    //==============================================================================
-    /** One render of a file into a staged output, with an optional plot beside it. */
-    struct RenderJob
-    {
-        juce::File input;
-        juce::File outputTemp;
-        juce::File plotTemp; // nonexistent when no plot is wanted
-        juce::String inputName, outputName;
-        OutputEncoding encoding;
-        HostSettings host;
-    };
-
-    struct RenderSummary
-    {
-        double audioSeconds = 0.0;
-        double wallSeconds = 0.0;
-        int numChannels = 0;
-        double sampleRate = 0.0;
-    };
-
     class Run
     {
     public:
@@ -133,82 +116,56 @@ namespace
             : options (commandLine)
             , console (consoleToUse)
         {
-            formats.registerBasicFormats();
         }
 
-        std::optional<Failure> renderFiles()
+        std::optional<Failure> renderFile()
         {
-            const auto input = resolve (options.input);
-            const auto output = resolve (options.output);
-            OutputEncoding encoding;
+            const auto input = resolve (options.files[0]);
+            const auto output = resolve (options.files[1]);
 
-            if (const auto chosen = chooseOutputEncoding (output, options.bits, options.floatOutput, encoding); chosen.failed())
-                return Failure { exitUsage, chosen.getErrorMessage() };
-
-            if (auto failure = checkExtensions())
+            if (auto failure = chooseEncoding (output))
                 return failure;
 
             juce::Array<juce::File> targets { output };
-            addOptionalTargets (targets);
 
-            if (const auto checked = checkOutputTargets (readFiles (input), targets, options.overwrite); checked.failed())
-                return Failure { exitUsage, checked.getErrorMessage() };
-
-            if (auto failure = applySettings (processor, options, source))
+            if (auto failure = prepare (targets, { input }))
                 return failure;
 
-            RenderJob job;
-            job.input = input;
-            job.outputTemp = staged.stage (output);
-            job.plotTemp = options.plotFile.isNotEmpty() ? staged.stage (resolve (options.plotFile)) : juce::File();
-            job.inputName = input.getFileName();
-            job.outputName = output.getFileName();
-            job.encoding = encoding;
-            job.host = hostSettings (defaultBpm);
+            JobOutcome outcome;
 
-            RenderSummary summary;
-
-            if (auto failure = render (job, summary))
+            if (auto failure = renderOne ({ input, input.getFileName(), output }, hostSettings (defaultBpm), options.plotFile.isNotEmpty() ? resolve (options.plotFile) : juce::File(), outcome))
                 return failure;
 
-            if (auto failure = finish())
-                return failure;
-
-            report ("rendered " + job.inputName + " to " + job.outputName + extrasText() + ": " + describe (summary, encoding));
+            report ("rendered " + input.getFileName() + " to " + output.getFileName() + extrasText() + ": " + describe (outcome, encoding.describe()));
             return std::nullopt;
         }
 
-        /** Many inputs into one folder, on several threads. Every refusal comes before the first
+        /** Many inputs into one folder, several at once. Every refusal comes before the first
             file starts; after that a file that fails is reported and the others go on. */
         std::optional<Failure> renderBatch()
         {
             const auto folder = resolve (options.outputFolder);
-            const auto extension = options.format.isEmpty() ? juce::String ("wav") : options.format;
-            OutputEncoding encoding;
 
-            if (const auto chosen = chooseOutputEncoding (folder.getChildFile ("output." + extension), options.bits, options.floatOutput, encoding); chosen.failed())
-                return Failure { exitUsage, chosen.getErrorMessage() };
-
-            if (auto failure = checkExtensions())
+            if (auto failure = chooseEncoding (folder.getChildFile ("output." + options.format)))
                 return failure;
 
             if (folder.existsAsFile())
                 return Failure { exitUsage, "--out-dir needs a folder, and '" + folder.getFullPathName() + "' is a file" };
 
-            std::vector<BatchItem> items;
+            std::vector<Item> items;
             std::map<juce::String, int> writers; // output name -> the input that writes it
             juce::Array<juce::File> reads, targets;
 
-            for (int i = 0; i < options.inputs.size(); ++i)
+            for (int i = 0; i < options.files.size(); ++i)
             {
-                const auto input = resolve (options.inputs[i]);
-                const auto name = input.getFileNameWithoutExtension() + "." + extension;
+                const auto input = resolve (options.files[i]);
+                const auto name = input.getFileNameWithoutExtension() + "." + options.format;
 
                 if (const auto [earlier, added] = writers.emplace (name, i); ! added)
-                    return Failure { exitUsage, "'" + options.inputs[earlier->second] + "' and '" + options.inputs[i] + "' would both be written to '"
+                    return Failure { exitUsage, "'" + options.files[earlier->second] + "' and '" + options.files[i] + "' would both be written to '"
                                                     + folder.getChildFile (name).getFullPathName() + "': give each input its own name" };
 
-                items.push_back ({ input, folder.getChildFile (name) });
+                items.push_back ({ input, options.files[i], folder.getChildFile (name) });
                 reads.add (input);
 
                 // A folder that does not exist yet holds no file to protect.
@@ -216,15 +173,7 @@ namespace
                     targets.add (items.back().output);
             }
 
-            if (options.stateFile.isNotEmpty())
-                reads.add (resolve (options.stateFile));
-
-            addOptionalTargets (targets);
-
-            if (const auto checked = checkOutputTargets (reads, targets, options.overwrite); checked.failed())
-                return Failure { exitUsage, checked.getErrorMessage() };
-
-            if (auto failure = applySettings (processor, options, source))
+            if (auto failure = prepare (targets, reads))
                 return failure;
 
             if (! folder.isDirectory() && ! folder.createDirectory())
@@ -233,52 +182,15 @@ namespace
             if (auto failure = finish()) // the preset, if asked for
                 return failure;
 
-            // Each job sets up its own processor exactly as the checks above set up this one.
-            const auto configure = [this] (TavroProcessor& jobProcessor)
-            {
-                SettingsSource unused;
-                const auto failure = applySettings (jobProcessor, options, unused);
-                return failure ? juce::Result::fail (failure->message) : juce::Result::ok();
-            };
-
-            BatchRenderer batch (items, configure, encoding, hostSettings (defaultBpm));
             const auto numJobs = options.jobs.value_or (availableCores());
-            const bool drawsProgress = console.errorIsTerminal && ! options.quiet;
-            BatchProgressBar progress (console.writeError, drawsProgress, (int) items.size(), drawsProgress ? totalSeconds (items) : 0.0);
             const auto started = juce::Time::getMillisecondCounterHiRes();
-
-            const auto stop = [this]
-            { return interrupted(); };
-            const auto show = [&]
-            {
-                const auto ended = batch.takeNewlyEnded();
-
-                if (! ended.empty())
-                    progress.clear();
-
-                for (const auto index : ended)
-                    reportEnded (batch, index, encoding);
-
-                progress.update (batch.filesEnded(), (double) batch.audioMillisecondsDone() / 1000.0);
-            };
-
-            batch.run (numJobs, stop, show);
-            progress.clear();
-            return summarise (batch, encoding, numJobs, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+            const auto outcomes = renderJobs (items, hostSettings (defaultBpm), {}, numJobs);
+            return summarise (items, outcomes, numJobs, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
         }
 
         std::optional<Failure> savePresetOnly()
         {
-            if (auto failure = checkExtensions())
-                return failure;
-
-            juce::Array<juce::File> targets;
-            addOptionalTargets (targets);
-
-            if (const auto checked = checkOutputTargets (readFiles ({}), targets, options.overwrite); checked.failed())
-                return Failure { exitUsage, checked.getErrorMessage() };
-
-            if (auto failure = applySettings (processor, options, source))
+            if (auto failure = prepare ({}, {}))
                 return failure;
 
             if (auto failure = finish())
@@ -292,12 +204,18 @@ namespace
         {
             const auto folder = resolve (options.demoFolder);
 
-            if (auto failure = checkExtensions())
-                return failure;
-
             if (folder.existsAsFile())
                 return Failure { exitUsage, "--demo needs a folder, and '" + folder.getFullPathName() + "' is a file" };
 
+            if (auto failure = checkExtensions())
+                return failure;
+
+            const auto dryFile = folder.getChildFile ("tavro-demo-dry.wav");
+            const auto processedFile = folder.getChildFile ("tavro-demo-processed.wav");
+            const auto plotFile = folder.getChildFile ("tavro-demo-plot.png");
+            chooseEncoding (dryFile);
+
+            // Drop Pump unless the settings say otherwise; the folder once the settings hold.
             CommandLine withPreset = options;
 
             if (withPreset.preset.isEmpty() && withPreset.stateFile.isEmpty())
@@ -309,39 +227,23 @@ namespace
             if (! folder.createDirectory())
                 return Failure { exitFileProblem, "cannot create the folder '" + folder.getFullPathName() + "'" };
 
-            const auto dryFile = folder.getChildFile ("tavro-demo-dry.wav");
-            const auto processedFile = folder.getChildFile ("tavro-demo-processed.wav");
-            const auto plotFile = folder.getChildFile ("tavro-demo-plot.png");
             juce::Array<juce::File> targets { dryFile, processedFile, plotFile };
-            addOptionalTargets (targets);
 
-            if (const auto checked = checkOutputTargets (readFiles ({}), targets, options.overwrite); checked.failed())
-                return Failure { exitUsage, checked.getErrorMessage() };
-
-            OutputEncoding encoding;
-            chooseOutputEncoding (dryFile, options.bits, options.floatOutput, encoding);
-
-            RenderJob job;
-            job.input = staged.stage (dryFile);
-            job.outputTemp = staged.stage (processedFile);
-            job.plotTemp = staged.stage (plotFile);
-            job.inputName = dryFile.getFileName();
-            job.outputName = processedFile.getFileName();
-            job.encoding = encoding;
-            job.host = hostSettings (demoBpm);
-
-            if (auto failure = writeDemoLoop (job.input, encoding, job.host.bpm))
+            if (auto failure = checkTargets (targets, {}))
                 return failure;
 
-            RenderSummary summary;
+            const auto host = hostSettings (demoBpm);
+            const auto dryTemp = staged.stage (dryFile);
 
-            if (auto failure = render (job, summary))
+            if (auto failure = writeDemoLoop (dryTemp, host.bpm))
                 return failure;
 
-            if (auto failure = finish())
+            JobOutcome outcome;
+
+            if (auto failure = renderOne ({ dryTemp, dryFile.getFileName(), processedFile }, host, plotFile, outcome))
                 return failure;
 
-            report ("demo: " + source.name + " at " + juce::String (job.host.bpm) + " BPM, " + describe (summary, encoding));
+            report ("demo: " + source.name + " at " + juce::String (host.bpm) + " BPM, " + describe (outcome, encoding.describe()));
             report ("  dry loop:   " + dryFile.getFullPathName());
             report ("  processed:  " + processedFile.getFullPathName());
             report ("  plot:       " + plotFile.getFullPathName());
@@ -353,34 +255,51 @@ namespace
         }
 
     private:
+        std::optional<Failure> chooseEncoding (const juce::File& output)
+        {
+            if (const auto chosen = chooseOutputEncoding (output, options.bits, options.floatOutput, encoding); chosen.failed())
+                return Failure { exitUsage, chosen.getErrorMessage() };
+
+            return std::nullopt;
+        }
+
+        /** The files a run writes besides its audio must have their own extensions. */
         std::optional<Failure> checkExtensions() const
         {
-            if (auto failure = checkExtension (options.plotFile, ".png", "--plot", "a PNG picture"))
-                return failure;
+            for (const auto& [path, extension, option, what] : { std::tuple { options.plotFile, ".png", "--plot", "a PNG picture" },
+                                                                 std::tuple { options.presetFile, ".tavro", "--save-preset", "a TAVRO preset" } })
+                if (path.isNotEmpty() && ! resolve (path).hasFileExtension (extension))
+                    return Failure { exitUsage, juce::String (option) + " writes " + what + ": the file name must end in " + extension };
 
-            return checkExtension (options.presetFile, ".tavro", "--save-preset", "a TAVRO preset");
+            return std::nullopt;
         }
 
-        juce::Array<juce::File> readFiles (const juce::File& input) const
+        /** No file the run writes may replace one it reads, or exist without --overwrite. */
+        std::optional<Failure> checkTargets (juce::Array<juce::File> targets, juce::Array<juce::File> reads) const
         {
-            juce::Array<juce::File> files;
-
-            if (input != juce::File())
-                files.add (input);
+            for (const auto& path : { options.plotFile, options.presetFile })
+                if (path.isNotEmpty())
+                    targets.add (resolve (path));
 
             if (options.stateFile.isNotEmpty())
-                files.add (resolve (options.stateFile));
+                reads.add (resolve (options.stateFile));
 
-            return files;
+            if (const auto checked = checkOutputTargets (reads, targets, options.overwrite); checked.failed())
+                return Failure { exitUsage, checked.getErrorMessage() };
+
+            return std::nullopt;
         }
 
-        void addOptionalTargets (juce::Array<juce::File>& targets) const
+        /** Every check of the command line's files, then the settings. */
+        std::optional<Failure> prepare (const juce::Array<juce::File>& targets, const juce::Array<juce::File>& reads)
         {
-            if (options.plotFile.isNotEmpty())
-                targets.add (resolve (options.plotFile));
+            if (auto failure = checkExtensions())
+                return failure;
 
-            if (options.presetFile.isNotEmpty())
-                targets.add (resolve (options.presetFile));
+            if (auto failure = checkTargets (targets, reads))
+                return failure;
+
+            return applySettings (processor, options, source);
         }
 
         HostSettings hostSettings (double defaultTempo) const
@@ -394,86 +313,130 @@ namespace
 
         bool interrupted() const { return console.interrupted && console.interrupted(); }
 
-        /** The length of every input that opens, for the progress bar. */
-        double totalSeconds (const std::vector<BatchItem>& items)
+        /** One file, its output (and plot) staged with the run's other files so that they are
+            moved into place together: the outcome, or why there is none. */
+        std::optional<Failure> renderOne (const Item& item, const HostSettings& host, const juce::File& plot, JobOutcome& outcome)
         {
-            double seconds = 0.0;
+            outcome = renderJobs ({ item }, host, plot, 1).front();
 
-            for (const auto& item : items)
-                if (std::unique_ptr<juce::AudioFormatReader> reader; openAudioInput (formats, item.input, reader).wasOk())
-                    seconds += (double) reader->lengthInSamples / reader->sampleRate;
+            if (outcome.state == JobOutcome::State::stopped || interrupted())
+                return Failure { exitInterrupted, "interrupted: nothing was written" };
 
-            return seconds;
+            if (outcome.state != JobOutcome::State::done)
+                return Failure { exitFileProblem, item.name + ": " + outcome.message };
+
+            return finish();
         }
 
-        /** Errors and warnings of a file that has just ended, as soon as it ends. */
-        void reportEnded (const BatchRenderer& batch, size_t index, const OutputEncoding& encoding) const
+        /** The files rendered by worker processes, numJobs at once, with a progress bar and
+            their warnings as they end. A run of many files moves each into place as soon as it
+            is done; a run of one leaves that to finish(), with the run's other files. */
+        std::vector<JobOutcome> renderJobs (const std::vector<Item>& items, const HostSettings& host, const juce::File& plot, int numJobs)
         {
-            const auto& outcome = batch.getOutcomes()[index];
-            const auto& name = options.inputs[(int) index];
+            const bool oneFile = options.outputFolder.isEmpty(); // a single render or the demo
+            std::vector<JobSpec> jobs;
+            std::vector<std::unique_ptr<StagedOutputs>> stagedFiles;
 
-            if (outcome.state == BatchOutcome::State::failed)
+            for (const auto& item : items)
+            {
+                stagedFiles.push_back (oneFile ? nullptr : std::make_unique<StagedOutputs>());
+                auto& staging = oneFile ? staged : *stagedFiles.back();
+                JobSpec job;
+                job.input = item.input;
+                job.inputName = item.name;
+                job.output = staging.stage (item.output);
+                job.outputName = item.output.getFileName();
+                job.plot = plot != juce::File() ? staging.stage (plot) : juce::File();
+                job.encoding = encoding;
+                job.host = host;
+                job.settingsName = source.name + (source.edited ? " (edited)" : "");
+                processor.getStateInformation (job.settings);
+                jobs.push_back (job);
+            }
+
+            JobPool pool (std::move (jobs));
+            std::vector<JobOutcome> outcomes (pool.size());
+            ProgressBar progress (console.writeError, console.errorIsTerminal && ! options.quiet, (int) pool.size(), oneFile);
+
+            const auto show = [&]
+            {
+                for (const auto index : pool.takeNewlyEnded())
+                {
+                    progress.clear();
+                    auto& outcome = outcomes[index] = pool.getOutcome (index);
+
+                    if (outcome.state == JobOutcome::State::done && ! oneFile)
+                    {
+                        if (const auto committed = stagedFiles[index]->commit(); committed.failed())
+                        {
+                            outcome.state = JobOutcome::State::failed;
+                            outcome.message = committed.getErrorMessage();
+                        }
+                    }
+
+                    stagedFiles[index].reset(); // whatever is not in place now goes
+                    reportEnded (items[index].name, outcome, oneFile);
+                }
+
+                progress.update (pool.jobsEnded(), pool.audioSecondsDone(), pool.audioSecondsExpected());
+            };
+
+            pool.run (
+                numJobs, [this]
+                { return interrupted(); },
+                show);
+            progress.clear();
+            return outcomes;
+        }
+
+        /** Warnings of a file that has just ended, as soon as it ends, and in a batch its error. */
+        void reportEnded (const juce::String& name, const JobOutcome& outcome, bool oneFile) const
+        {
+            for (const auto& warning : outcome.warnings)
+                console.writeError ("tavro-render: warning: " + warning + "\n");
+
+            if (outcome.state == JobOutcome::State::failed && ! oneFile)
                 console.writeError ("tavro-render: " + name + ": " + outcome.message + "\n");
 
-            if (outcome.state == BatchOutcome::State::done && ! encoding.floatingPoint && outcome.outputPeak > 1.0f)
+            if (outcome.state == JobOutcome::State::done && ! encoding.floatingPoint && outcome.outputPeak > 1.0f)
                 console.writeError ("tavro-render: warning: " + name + " peaks at +" + juce::String (juce::Decibels::gainToDecibels (outcome.outputPeak), 1)
                                     + " dBFS and is clipped in the " + encoding.describe() + " file; --float keeps it whole\n");
         }
 
         /** One line per file in the order given, then the totals; the exit status follows the
             worst outcome. */
-        std::optional<Failure> summarise (const BatchRenderer& batch, const OutputEncoding& encoding, int numJobs, double wallSeconds) const
+        std::optional<Failure> summarise (const std::vector<Item>& items, const std::vector<JobOutcome>& outcomes, int numJobs, double wallSeconds) const
         {
-            const auto& items = batch.getItems();
-            const auto& outcomes = batch.getOutcomes();
-            int done = 0, failed = 0, unfinished = 0;
+            int done = 0, failed = 0, unfinished = 0, width = 0;
             double audioSeconds = 0.0;
-            const auto width = [&]
-            {
-                int longest = 0;
 
-                for (const auto& name : options.inputs)
-                    longest = juce::jmax (longest, name.length());
+            for (const auto& item : items)
+                width = juce::jmax (width, item.name.length());
 
-                return longest;
-            }();
-
-            for (size_t i = 0; i < items.size(); ++i)
+            for (size_t i = 0; i < outcomes.size(); ++i)
             {
                 const auto& outcome = outcomes[i];
-                const auto name = options.inputs[(int) i].paddedRight (' ', width);
+                const auto name = items[i].name.paddedRight (' ', width);
+                using State = JobOutcome::State;
+                done += outcome.state == State::done ? 1 : 0;
+                failed += outcome.state == State::failed ? 1 : 0;
+                unfinished += outcome.state == State::stopped || outcome.state == State::waiting ? 1 : 0;
+                audioSeconds += outcome.state == State::done ? outcome.audioSeconds() : 0.0;
 
-                switch (outcome.state)
-                {
-                    case BatchOutcome::State::done:
-                        ++done;
-                        audioSeconds += outcome.audioSeconds;
-                        report ("  done     " + name + "  -> " + items[i].output.getFileName() + ", " + describe (outcome.audioSeconds, outcome.numChannels, outcome.sampleRate, outcome.wallSeconds));
-                        break;
-                    case BatchOutcome::State::failed:
-                        ++failed;
-                        report ("  failed   " + name + "  " + outcome.message);
-                        break;
-                    case BatchOutcome::State::stopped:
-                        ++unfinished;
-                        report ("  stopped  " + name + "  interrupted, nothing written");
-                        break;
-                    case BatchOutcome::State::waiting:
-                        ++unfinished;
-                        report ("  skipped  " + name + "  interrupted before it started");
-                        break;
-                }
+                report (outcome.state == State::done      ? "  done     " + name + "  -> " + items[i].output.getFileName() + ", " + describe (outcome)
+                        : outcome.state == State::failed  ? "  failed   " + name + "  " + outcome.message
+                        : outcome.state == State::stopped ? "  stopped  " + name + "  interrupted, nothing written"
+                                                          : "  skipped  " + name + "  interrupted before it started");
             }
 
-            const auto total = (int) items.size();
-            const auto factor = wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0;
+            const auto total = (int) outcomes.size();
+            const auto jobs = juce::jmin (numJobs, total);
             report ("rendered " + juce::String (done) + " of " + juce::String (total) + (total == 1 ? " file" : " files") + " into "
                     + resolve (options.outputFolder).getFullPathName() + " as " + encoding.describe()
                     + (failed > 0 ? ", " + juce::String (failed) + " failed" : juce::String())
-                    + (unfinished > 0 ? ", " + juce::String (unfinished) + " not written" : juce::String()) + ": "
-                    + clockTenths (audioSeconds) + " of audio in " + juce::String (wallSeconds, 2) + " s ("
-                    + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime, "
-                    + juce::String (juce::jmin (numJobs, total)) + (juce::jmin (numJobs, total) == 1 ? " job)" : " jobs)"));
+                    + (unfinished > 0 ? ", " + juce::String (unfinished) + " not written" : juce::String()) + ": " + clockTenths (audioSeconds)
+                    + " of audio in " + juce::String (wallSeconds, 2) + " s (" + realtimeText (audioSeconds, wallSeconds) + ", " + juce::String (jobs)
+                    + (jobs == 1 ? " job)" : " jobs)"));
 
             if (unfinished > 0)
                 return Failure { exitInterrupted, "interrupted: " + juce::String (done) + " of " + juce::String (total) + " files were finished, nothing was written for the others" };
@@ -482,14 +445,6 @@ namespace
                 return Failure { exitFileProblem, juce::String (failed) + " of " + juce::String (total) + " files could not be rendered (see above)" };
 
             return std::nullopt;
-        }
-
-        static juce::String describe (double audioSeconds, int numChannels, double sampleRate, double wallSeconds)
-        {
-            const auto factor = wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0;
-
-            return clockTenths (audioSeconds) + " of " + channelWord (numChannels) + " at " + juce::String (juce::roundToInt (sampleRate)) + " Hz in " + juce::String (wallSeconds, 2)
-                   + " s (" + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime)";
         }
 
         void report (const juce::String& line) const
@@ -502,25 +457,14 @@ namespace
         {
             juce::StringArray extras;
 
-            if (options.plotFile.isNotEmpty())
-                extras.add (resolve (options.plotFile).getFileName());
-
-            if (options.presetFile.isNotEmpty())
-                extras.add (resolve (options.presetFile).getFileName());
+            for (const auto& path : { options.plotFile, options.presetFile })
+                if (path.isNotEmpty())
+                    extras.add (resolve (path).getFileName());
 
             return extras.isEmpty() ? juce::String() : " (and " + extras.joinIntoString (", ") + ")";
         }
 
-        static juce::String describe (const RenderSummary& summary, const OutputEncoding& encoding)
-        {
-            const auto factor = summary.wallSeconds > 0.0 ? summary.audioSeconds / summary.wallSeconds : 0.0;
-
-            return clockTenths (summary.audioSeconds) + " of " + channelWord (summary.numChannels) + " at " + juce::String (juce::roundToInt (summary.sampleRate)) + " Hz, "
-                   + encoding.describe() + ", in " + juce::String (summary.wallSeconds, 2) + " s ("
-                   + (factor < 10.0 ? juce::String (factor, 1) : juce::String (juce::roundToInt (factor))) + "x realtime)";
-        }
-
-        std::optional<Failure> writeDemoLoop (const juce::File& file, const OutputEncoding& encoding, double bpm)
+        std::optional<Failure> writeDemoLoop (const juce::File& file, double bpm)
         {
             const auto loop = DemoLoop { demoSampleRate, bpm, demoBars }.synthesise();
             std::unique_ptr<juce::AudioFormatWriter> writer;
@@ -528,132 +472,11 @@ namespace
             if (const auto created = createAudioWriter (encoding, file, demoSampleRate, loop.getNumChannels(), writer); created.failed())
                 return Failure { exitFileProblem, created.getErrorMessage() };
 
-            if (! writer->writeFromAudioSampleBuffer (loop, 0, loop.getNumSamples()))
+            const bool written = writer->writeFromAudioSampleBuffer (loop, 0, loop.getNumSamples());
+            writer.reset();
+
+            if (! written || checkWrittenFile (file, encoding, loop.getNumSamples(), loop.getNumChannels()).failed())
                 return Failure { exitFileProblem, "cannot write the demo loop (is the disk full?)" };
-
-            return std::nullopt;
-        }
-
-        std::optional<Failure> render (const RenderJob& job, RenderSummary& summary)
-        {
-            std::unique_ptr<juce::AudioFormatReader> reader;
-
-            if (const auto opened = openAudioInput (formats, job.input, reader); opened.failed())
-                return Failure { exitFileProblem, opened.getErrorMessage() };
-
-            const auto numChannels = (int) reader->numChannels;
-            const auto sampleRate = reader->sampleRate;
-            const auto length = reader->lengthInSamples;
-            std::unique_ptr<juce::AudioFormatWriter> writer;
-
-            if (const auto created = createAudioWriter (job.encoding, job.outputTemp, sampleRate, numChannels, writer); created.failed())
-                return Failure { exitFileProblem, created.getErrorMessage() };
-
-            const bool wantsPlot = job.plotTemp != juce::File();
-            MovementTrace trace;
-
-            if (wantsPlot)
-                trace = traceMovement (processor, numChannels, sampleRate, length, job.host, [this]
-                                       { return interrupted(); });
-
-            EnvelopeRecorder envelopes (trace.windowLength, wantsPlot ? plotEnvelopeColumns : 0);
-            ProgressBar progress (console.writeError, console.errorIsTerminal && ! options.quiet, length, sampleRate);
-
-            RenderCallbacks callbacks;
-            callbacks.progress = [&progress] (juce::int64 done)
-            { progress.update (done); };
-            callbacks.shouldStop = [this]
-            { return interrupted(); };
-
-            if (wantsPlot)
-                callbacks.observe = [&envelopes] (const auto& dry, const auto& wet, juce::int64 start)
-                { envelopes.add (dry, wet, start); };
-
-            const auto started = juce::Time::getMillisecondCounterHiRes();
-            RenderReport rendered;
-            const auto outcome = renderFile (processor, *reader, *writer, job.host, callbacks, rendered);
-            writer.reset(); // completes the file
-            progress.finish();
-
-            if (rendered.stopped || interrupted())
-                return Failure { exitInterrupted, "interrupted: nothing was written" };
-
-            if (outcome.failed())
-                return Failure { exitFileProblem, outcome.getErrorMessage() };
-
-            if (auto failure = verifyOutput (job, length))
-                return failure;
-
-            summary.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-            summary.audioSeconds = (double) length / sampleRate;
-            summary.numChannels = numChannels;
-            summary.sampleRate = sampleRate;
-
-            if (! job.encoding.floatingPoint && rendered.outputPeak > 1.0f)
-                console.writeError ("tavro-render: warning: the output peaks at +" + juce::String (juce::Decibels::gainToDecibels (rendered.outputPeak), 1)
-                                    + " dBFS and is clipped in the " + job.encoding.describe() + " file; --float keeps it whole\n");
-
-            if (wantsPlot)
-                return writePlot (job, trace, envelopes, summary);
-
-            return std::nullopt;
-        }
-
-        /** Reads back the finished file's header: a file that does not open or is short was not
-            written completely. */
-        std::optional<Failure> verifyOutput (const RenderJob& job, juce::int64 expectedLength)
-        {
-            std::unique_ptr<juce::AudioFormatReader> check (formats.createReaderFor (job.outputTemp));
-
-            if (check == nullptr || check->lengthInSamples != expectedLength)
-                return Failure { exitFileProblem, "the output could not be written completely (is the disk full?)" };
-
-            return std::nullopt;
-        }
-
-        std::optional<Failure> writePlot (const RenderJob& job, const MovementTrace& trace, const EnvelopeRecorder& envelopes,
-                                          const RenderSummary& summary)
-        {
-            PlotData data;
-            data.inputPeaks = envelopes.inputPeaks();
-            data.outputPeaks = envelopes.outputPeaks();
-            data.outputLevels = envelopes.outputLevels();
-            data.windowSeconds = (double) trace.windowLength / summary.sampleRate;
-            data.curve = sampleDrivingCurve (processor, 513);
-            data.cycle = trace.cycle;
-
-            for (auto start : trace.cycleStarts)
-                data.cycleStarts.push_back (trace.windowLength > 0 ? (double) start / (double) trace.windowLength : 0.0);
-
-            if (trace.cycleStarts.size() >= 2)
-            {
-                const auto seconds = (double) (trace.cycleStarts[1] - trace.cycleStarts[0]) / summary.sampleRate;
-                data.cycleLength = seconds < 1.0 ? juce::String (juce::roundToInt (seconds * 1000.0)) + " ms" : juce::String (seconds, 2) + " s";
-            }
-            else
-            {
-                data.cycleLength = "LONGER THAN THE FIRST " + juce::String (data.windowSeconds, 1) + " s";
-            }
-
-            const auto value = [this] (const char* id)
-            { return describeValue (*findParameter (processor, id)).toUpperCase(); };
-            const bool custom = processor.drivingCurve().custom;
-            const auto clock = trace.hostLocked ? juce::String (trace.bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " BPM, HOST LOCKED"
-                                                : juce::String (trace.bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " BPM, FREE RUNNING";
-            const auto rate = value (tavro::ids::rate) + (value (tavro::ids::speed) != "1" ? " X" + value (tavro::ids::speed) : juce::String());
-
-            data.title = source.name + (source.edited ? " (edited)" : "");
-            data.subtitle = (custom ? juce::String ("CUSTOM CURVE") : value (tavro::ids::shape)) + "  /  " + rate + "  /  " + clock;
-            data.settingNames = { "SHAPE", "RATE", "VOLUME", "PAN", "FILTER", "CUTOFF", "MIX", "CLOCK" };
-            data.settingValues = { custom ? juce::String ("CUSTOM") : value (tavro::ids::shape), rate, value (tavro::ids::volume), value (tavro::ids::pan),
-                                   value (tavro::ids::filter), value (tavro::ids::cutoff) + " Hz", value (tavro::ids::mix),
-                                   trace.hostLocked ? juce::String ("HOST LOCKED") : juce::String ("FREE") };
-            data.footer = job.inputName + "  /  " + job.outputName + "  /  " + juce::String (juce::roundToInt (summary.sampleRate)) + " Hz "
-                          + channelWord (summary.numChannels).toUpperCase() + "  /  " + job.encoding.describe().toUpperCase();
-            data.credit = "TAVRO-RENDER " TAVRO_RENDER_VERSION;
-
-            if (const auto written = writePng (drawRenderPlot (data), job.plotTemp); written.failed())
-                return Failure { exitFileProblem, written.getErrorMessage() };
 
             return std::nullopt;
         }
@@ -680,7 +503,7 @@ namespace
 
         const CommandLine& options;
         const Console& console;
-        juce::AudioFormatManager formats;
+        OutputEncoding encoding;
         TavroProcessor processor;
         SettingsSource source;
         StagedOutputs staged; // declared last: on any failure it removes what was written
@@ -700,36 +523,18 @@ int runTavroRender (const juce::StringArray& arguments, const Console& console)
     if (const auto parsed = parseCommandLine (arguments, options); parsed.failed())
         return fail ({ exitUsage, parsed.getErrorMessage() });
 
-    switch (options.task)
+    if (options.task == Task::help || options.task == Task::version || options.task == Task::listPresets || options.task == Task::listParams)
     {
-        case Task::help:
-            console.printLine (helpText().trimEnd());
-            return exitOk;
-
-        case Task::version:
-            console.printLine ("tavro-render " TAVRO_RENDER_VERSION " (Halvorn TAVRO)");
-            return exitOk;
-
-        case Task::listPresets:
-            console.printLine (factoryPresetTable());
-            return exitOk;
-
-        case Task::listParams:
-        {
-            TavroProcessor processor;
-            console.printLine (parameterTable (processor));
-            return exitOk;
-        }
-
-        case Task::render:
-        case Task::batch:
-        case Task::savePreset:
-        case Task::demo:
-            break;
+        TavroProcessor processor;
+        console.printLine (options.task == Task::help          ? helpText().trimEnd()
+                           : options.task == Task::version     ? juce::String ("tavro-render " TAVRO_RENDER_VERSION " (Halvorn TAVRO)")
+                           : options.task == Task::listPresets ? factoryPresetTable()
+                                                               : parameterTable (processor));
+        return exitOk;
     }
 
     Run run (options, console);
-    const auto failure = options.task == Task::render  ? run.renderFiles()
+    const auto failure = options.task == Task::render  ? run.renderFile()
                          : options.task == Task::batch ? run.renderBatch()
                          : options.task == Task::demo  ? run.demo()
                                                        : run.savePresetOnly();

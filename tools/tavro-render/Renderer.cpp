@@ -24,7 +24,6 @@ juce::Result renderFile (TavroProcessor& processor, juce::AudioFormatReader& rea
     report = {};
     const auto numChannels = (int) reader.numChannels;
     const auto sampleRate = reader.sampleRate;
-    const auto total = reader.lengthInSamples;
 
     if (const auto layout = setChannelLayout (processor, numChannels); layout.failed())
         return layout;
@@ -34,28 +33,32 @@ juce::Result renderFile (TavroProcessor& processor, juce::AudioFormatReader& rea
     processor.setRateAndBufferSizeDetails (sampleRate, host.blockSize);
     processor.prepareToPlay (sampleRate, host.blockSize);
 
-    juce::AudioBuffer<float> block (numChannels, host.blockSize);
+    juce::AudioBuffer<float> blockSpace (numChannels, host.blockSize);
     juce::AudioBuffer<float> dry (callbacks.observe ? numChannels : 0, callbacks.observe ? host.blockSize : 0);
     juce::MidiBuffer midi;
     auto outcome = juce::Result::ok();
 
-    for (juce::int64 position = 0; position < total;)
+    for (juce::int64 position = 0; position < reader.lengthInSamples;)
     {
-        if (callbacks.shouldStop && callbacks.shouldStop())
-        {
-            report.stopped = true;
-            outcome = juce::Result::fail ("interrupted");
-            break;
-        }
+        auto length = (int) juce::jmin ((juce::int64) host.blockSize, reader.lengthInSamples - position);
+        juce::AudioBuffer<float> block (blockSpace.getArrayOfWritePointers(), numChannels, length);
 
-        const auto length = (int) juce::jmin ((juce::int64) host.blockSize, total - position);
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, length);
-
-        if (! reader.read (&view, 0, length, position, true, true))
+        if (! reader.read (&block, 0, length, position, true, true))
         {
             outcome = juce::Result::fail ("the input could not be read past sample " + juce::String (position));
             break;
         }
+
+        // A stream that ends before its header said shortens the reader's length as it reads.
+        if (position + length > reader.lengthInSamples)
+        {
+            length = (int) juce::jmax ((juce::int64) 0, reader.lengthInSamples - position);
+
+            if (length == 0)
+                break;
+        }
+
+        juce::AudioBuffer<float> view (blockSpace.getArrayOfWritePointers(), numChannels, length);
 
         if (callbacks.observe)
             for (int channel = 0; channel < numChannels; ++channel)

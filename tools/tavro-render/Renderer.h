@@ -22,9 +22,6 @@ struct RenderCallbacks
     /** After each block: samples done so far. */
     std::function<void (juce::int64 samplesDone)> progress;
 
-    /** Before each block: true stops the render. */
-    std::function<bool()> shouldStop;
-
     /** After each block: the block as read and as processed, and the position of its first sample. */
     std::function<void (const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& wet, juce::int64 start)> observe;
 };
@@ -33,14 +30,14 @@ struct RenderReport
 {
     juce::int64 samplesWritten = 0;
     float outputPeak = 0.0f; // largest absolute output sample
-    bool stopped = false;    // shouldStop ended it early
 };
 
 /** Runs the processor over everything the reader holds, as a host plays a file from start to
     end: it sets the bus layout to the reader's channel count, prepares the processor for the
     reader's sample rate and the block size, attaches a playing transport, and writes every
-    processed block to the writer. The output has exactly as many samples as the input. The
-    writer is left open: the caller closes it, which completes the file. */
+    processed block to the writer. The output has exactly as many samples as the input: the
+    reader's length, which a FLAC or Ogg stream lowers as it reads if it ends early. The writer
+    is left open: the caller closes it, which completes the file. */
 juce::Result renderFile (TavroProcessor& processor, juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
                          const HostSettings& host, const RenderCallbacks& callbacks, RenderReport& report);
 

@@ -1,31 +1,19 @@
 #include "InterruptWatch.h"
 #include "RenderApp.h"
+#include "RenderJob.h"
 
 #include <juce_events/juce_events.h>
 
-#include <cstdio>
+#include <cstring>
 #include <iostream>
-
-#if JUCE_WINDOWS
-#include <io.h>
-#else
 #include <unistd.h>
-#endif
-
-namespace
-{
-bool standardErrorIsTerminal()
-{
-#if JUCE_WINDOWS
-    return _isatty (_fileno (stderr)) != 0;
-#else
-    return isatty (fileno (stderr)) != 0;
-#endif
-}
-} // namespace
 
 int main (int argc, char* argv[])
 {
+    // A worker process that renders one file for the program that started it (JobPool.h).
+    if (argc == 2 && std::strcmp (argv[1], "--render-worker") == 0)
+        return tavro::render::runJobWorker();
+
     // First, before anything starts a thread: Ctrl-C becomes a question the render asks.
     tavro::render::InterruptWatch interrupts;
     juce::ScopedJuceInitialiser_GUI juce;
@@ -40,7 +28,7 @@ int main (int argc, char* argv[])
     { std::cout << line << std::endl; };
     console.writeError = [] (const juce::String& text)
     { std::cerr << text << std::flush; };
-    console.errorIsTerminal = standardErrorIsTerminal();
+    console.errorIsTerminal = isatty (STDERR_FILENO) != 0;
     console.interrupted = [&interrupts]
     { return interrupts.interrupted(); };
 

@@ -1,0 +1,367 @@
+#include "JobPool.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <sched.h>
+
+extern char** environ;
+
+namespace tavro::render
+{
+namespace
+{
+    /** The hidden first argument that makes the program a worker (main.cpp). */
+    constexpr const char* workerArgument = "--render-worker";
+
+    double now() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
+
+    /** The time budgets of a job whose input has the given size, and (once its worker has said)
+        the given length of audio: a render runs at some hundred times real time, so a tenth
+        of real time is far past any that is still working. */
+    double silenceLimitSeconds (juce::int64 inputBytes) { return 10.0 + (double) inputBytes / (10.0 * 1024.0 * 1024.0); }
+    double totalLimitSeconds (juce::int64 inputBytes, double audioSeconds) { return 60.0 + 20.0 * (double) inputBytes / (1024.0 * 1024.0) + audioSeconds / 10.0; }
+} // namespace
+
+int availableCores()
+{
+    cpu_set_t cores;
+
+    if (sched_getaffinity (0, sizeof (cores), &cores) == 0)
+        return juce::jmax (1, CPU_COUNT (&cores));
+
+    return juce::jmax (1, (int) std::thread::hardware_concurrency());
+}
+
+//==============================================================================
+struct JobPool::Worker
+{
+    size_t index = 0;
+    pid_t pid = -1;
+    int reports = -1; // the read end of the worker's standard output
+    juce::String pending;
+    double startedAt = 0.0, lastHeard = 0.0;
+    juce::int64 inputBytes = 0;
+    bool resultReceived = false;
+    JobOutcome outcome;
+
+    ~Worker()
+    {
+        if (reports >= 0)
+            close (reports);
+    }
+};
+
+JobPool::JobPool (std::vector<JobSpec> jobsToRun)
+    : jobs (std::move (jobsToRun))
+    , outcomes (jobs.size())
+    , progress (jobs.size())
+{
+}
+
+JobPool::~JobPool()
+{
+    for (auto& worker : running)
+        finish (*worker, JobOutcome::State::stopped);
+}
+
+std::vector<size_t> JobPool::takeNewlyEnded()
+{
+    std::vector<size_t> taken;
+    taken.swap (newlyEnded);
+    return taken;
+}
+
+double JobPool::audioSecondsDone() const
+{
+    double seconds = 0.0;
+
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (outcomes[i].sampleRate > 0.0)
+            seconds += (double) progress[i].done / outcomes[i].sampleRate;
+
+    return seconds;
+}
+
+double JobPool::audioSecondsExpected() const
+{
+    double known = 0.0, knownBytes = 0.0, unknownBytes = 0.0;
+
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        const auto bytes = (double) jobs[i].input.getSize();
+
+        if (outcomes[i].sampleRate > 0.0)
+        {
+            known += (double) progress[i].length / outcomes[i].sampleRate;
+            knownBytes += bytes;
+        }
+        else if (outcomes[i].state == JobOutcome::State::waiting)
+        {
+            unknownBytes += bytes;
+        }
+    }
+
+    return known + (knownBytes > 0.0 ? unknownBytes * known / knownBytes : 0.0);
+}
+
+//==============================================================================
+bool JobPool::start (size_t index)
+{
+    auto worker = std::make_unique<Worker>();
+    worker->index = index;
+    worker->inputBytes = jobs[index].input.getSize();
+    worker->startedAt = worker->lastHeard = now();
+
+    int job[2] = { -1, -1 }, reports[2] = { -1, -1 };
+
+    if (pipe2 (job, O_CLOEXEC) != 0 || pipe2 (reports, O_CLOEXEC) != 0)
+    {
+        for (const auto fd : { job[0], job[1], reports[0], reports[1] })
+            if (fd >= 0)
+                close (fd);
+
+        outcomes[index].state = JobOutcome::State::failed;
+        outcomes[index].message = "cannot start a worker: " + juce::String (std::strerror (errno));
+        return false;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, job[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2 (&actions, reports[1], STDOUT_FILENO);
+
+    char program[] = "tavro-render";
+    char mode[32];
+    std::strncpy (mode, workerArgument, sizeof (mode) - 1);
+    mode[sizeof (mode) - 1] = 0;
+    char* arguments[] = { program, mode, nullptr };
+
+    const auto spawned = posix_spawn (&worker->pid, "/proc/self/exe", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy (&actions);
+    close (job[0]);
+    close (reports[1]);
+
+    if (spawned != 0)
+    {
+        close (job[1]);
+        close (reports[0]);
+        outcomes[index].state = JobOutcome::State::failed;
+        outcomes[index].message = "cannot start a worker: " + juce::String (std::strerror (spawned));
+        return false;
+    }
+
+    // The job fits in the pipe's buffer, or the worker reads it before anything else.
+    auto spec = jobs[index];
+    spec.parentProcess = (int) getpid();
+    const auto bytes = spec.toBytes();
+    const auto* data = static_cast<const char*> (bytes.getData());
+
+    for (size_t sent = 0; sent < bytes.getSize();)
+    {
+        const auto written = write (job[1], data + sent, bytes.getSize() - sent);
+
+        if (written <= 0 && errno != EINTR)
+            break; // the worker has gone: its end shows below
+
+        sent += (size_t) juce::jmax ((ssize_t) 0, written);
+    }
+
+    close (job[1]);
+    fcntl (reports[0], F_SETFL, fcntl (reports[0], F_GETFL) | O_NONBLOCK);
+    worker->reports = reports[0];
+    running.push_back (std::move (worker));
+    return true;
+}
+
+void JobPool::handleReport (Worker& worker, const juce::String& line)
+{
+    const auto kind = line.upToFirstOccurrenceOf (" ", false, false);
+    const auto rest = line.fromFirstOccurrenceOf (" ", false, false);
+    const auto words = juce::StringArray::fromTokens (rest, " ", {});
+    auto& outcome = worker.outcome;
+    auto& shown = progress[worker.index];
+    worker.lastHeard = now();
+
+    if (kind == "length" && words.size() == 3)
+    {
+        shown.length = words[0].getLargeIntValue();
+        outcome.sampleRate = words[1].getDoubleValue();
+        outcome.numChannels = words[2].getIntValue();
+        outcomes[worker.index].sampleRate = outcome.sampleRate; // for the progress figures
+    }
+    else if (kind == "progress")
+    {
+        shown.done = rest.getLargeIntValue();
+    }
+    else if (kind == "warning")
+    {
+        outcome.warnings.add (rest);
+    }
+    else if (kind == "done" && words.size() == 2)
+    {
+        worker.resultReceived = true;
+        outcome.state = JobOutcome::State::done;
+        outcome.frames = shown.done = shown.length = words[0].getLargeIntValue();
+        outcome.outputPeak = words[1].getFloatValue();
+    }
+    else if (kind == "failed")
+    {
+        worker.resultReceived = true;
+        outcome.state = JobOutcome::State::failed;
+        outcome.message = rest;
+    }
+}
+
+void JobPool::readReports (Worker& worker)
+{
+    char buffer[4096];
+
+    for (;;)
+    {
+        const auto got = read (worker.reports, buffer, sizeof (buffer));
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return; // all read for now
+
+        if (got <= 0)
+        {
+            finish (worker); // the worker closed its end: it has exited or is exiting
+            return;
+        }
+
+        worker.pending += juce::String::fromUTF8 (buffer, (int) got);
+
+        for (auto end = worker.pending.indexOfChar ('\n'); end >= 0; end = worker.pending.indexOfChar ('\n'))
+        {
+            handleReport (worker, worker.pending.substring (0, end));
+            worker.pending = worker.pending.substring (end + 1);
+        }
+    }
+}
+
+void JobPool::finish (Worker& worker, JobOutcome::State forcedState, const juce::String& forcedMessage)
+{
+    if (forcedState != JobOutcome::State::waiting)
+        kill (worker.pid, SIGKILL);
+
+    int status = 0;
+
+    while (waitpid (worker.pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+
+    auto outcome = worker.outcome;
+    outcome.wallSeconds = now() - worker.startedAt;
+
+    if (forcedState != JobOutcome::State::waiting)
+    {
+        outcome.state = forcedState;
+        outcome.message = forcedMessage;
+    }
+    else if (WIFSIGNALED (status))
+    {
+        outcome.state = JobOutcome::State::failed;
+        outcome.message = "the decoder crashed (signal " + juce::String (WTERMSIG (status)) + ")";
+    }
+    else if (! worker.resultReceived || WEXITSTATUS (status) != 0)
+    {
+        outcome.state = JobOutcome::State::failed;
+        outcome.message = "the render ended without a result (exit status " + juce::String (WEXITSTATUS (status)) + ")";
+    }
+
+    progress[worker.index].done = outcome.state == JobOutcome::State::done ? outcome.frames : progress[worker.index].done;
+    outcomes[worker.index] = outcome;
+    newlyEnded.push_back (worker.index);
+    ++ended;
+    worker.pid = -1;
+}
+
+void JobPool::run (int numJobs, const std::function<bool()>& shouldStop, const std::function<void()>& whileWaiting)
+{
+    const auto atOnce = (size_t) juce::jmax (1, numJobs);
+    size_t next = 0;
+    double lastShown = 0.0;
+
+    // A worker that has gone before reading its job must not end this process with SIGPIPE.
+    std::signal (SIGPIPE, SIG_IGN);
+
+    const auto removeFinished = [this]
+    {
+        running.erase (std::remove_if (running.begin(), running.end(), [] (const auto& worker)
+                                       { return worker->pid < 0; }),
+                       running.end());
+    };
+
+    while (next < jobs.size() || ! running.empty())
+    {
+        if (shouldStop && shouldStop())
+        {
+            for (auto& worker : running)
+                finish (*worker, JobOutcome::State::stopped);
+
+            running.clear();
+            break;
+        }
+
+        while (running.size() < atOnce && next < jobs.size())
+        {
+            if (! start (next))
+            {
+                newlyEnded.push_back (next);
+                ++ended;
+            }
+
+            ++next;
+        }
+
+        std::vector<pollfd> watched;
+
+        for (const auto& worker : running)
+            watched.push_back ({ worker->reports, POLLIN, 0 });
+
+        if (! watched.empty() && poll (watched.data(), (nfds_t) watched.size(), 100) > 0)
+            for (size_t i = 0; i < watched.size(); ++i)
+                if ((watched[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                    readReports (*running[i]);
+
+        removeFinished();
+
+        for (auto& worker : running)
+        {
+            const auto elapsed = now() - worker->startedAt;
+            const auto silenceLimit = silenceLimitSeconds (worker->inputBytes);
+            const bool silent = now() - worker->lastHeard > silenceLimit;
+
+            const auto audioSeconds = worker->outcome.sampleRate > 0.0 ? (double) progress[worker->index].length / worker->outcome.sampleRate : 0.0;
+
+            if (silent || elapsed > totalLimitSeconds (worker->inputBytes, audioSeconds))
+                finish (*worker, JobOutcome::State::failed,
+                        "gave up after " + juce::String (juce::roundToInt (elapsed)) + " s"
+                            + (silent ? " (no progress for " + juce::String (juce::roundToInt (silenceLimit)) + " s)" : juce::String()));
+        }
+
+        removeFinished();
+
+        if (whileWaiting && now() - lastShown >= 0.1)
+        {
+            lastShown = now();
+            whileWaiting();
+        }
+    }
+
+    if (whileWaiting)
+        whileWaiting();
+}
+} // namespace tavro::render
