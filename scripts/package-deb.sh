@@ -68,7 +68,7 @@ for icon in Resources/icons/*/halvorn-tavro.png; do
   size=$(basename "$(dirname "$icon")")
   install -D -m 0644 "$icon" "$stage/usr/share/icons/hicolor/$size/apps/halvorn-tavro.png"
 done
-for page in "$debian"/*.1; do
+for page in "$build"/man/*.1; do
   install -D -m 0644 "$page" "$stage/usr/share/man/man1/$(basename "$page")"
   gzip -9n "$stage/usr/share/man/man1/$(basename "$page")"
 done

@@ -135,7 +135,7 @@ step "setup" bash scripts/setup-debian.sh
 if wants release; then
   current_steps="$logs/1-release.steps"
   step "release: configure" cmake --preset release
-  step "release: unit tests build" cmake --build --preset release --parallel "$jobs" --target tavro_tests
+  step "release: unit tests build" cmake --build --preset release --parallel "$jobs" --target tavro_unit_tests
   step "release: unit tests" ctest --preset release --parallel "$jobs" --label-regex '^unit$'
   step "release: build" cmake --build --preset release --parallel "$jobs"
   step "release: other tests" ctest --preset release --parallel "$jobs" --label-exclude '^unit$'

@@ -15,8 +15,6 @@ std::vector<std::string> operator+ (std::vector<std::string> a, const std::vecto
     return a;
 }
 
-bool contains (const std::string& text, const std::string& part) { return text.find (part) != std::string::npos; }
-
 /** A session of stems in every input format, mono and stereo, at two sample rates. */
 struct BatchFixture : public ::testing::Test
 {

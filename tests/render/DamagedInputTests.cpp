@@ -18,7 +18,6 @@ constexpr long memoryLimitKilobytes = 256 * 1024;
 constexpr double timeLimitSeconds = 30.0;
 
 bool startsWith (const std::string& text, const std::string& start) { return text.rfind (start, 0) == 0; }
-bool contains (const std::string& text, const std::string& part) { return text.find (part) != std::string::npos; }
 
 /** A line without "tavro-render: NAME: " and the first quoted path in it, both of which hold
     the file's name: what is left says why. */

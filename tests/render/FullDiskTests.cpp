@@ -9,7 +9,6 @@ using namespace render_test;
 
 namespace
 {
-bool contains (const std::string& text, const std::string& part) { return text.find (part) != std::string::npos; }
 
 /** An output format and the options that ask for it. */
 struct Encoding

@@ -11,7 +11,6 @@ using namespace render_test;
 
 namespace
 {
-bool contains (const std::string& text, const std::string& part) { return text.find (part) != std::string::npos; }
 
 /** The process that has the file open among the children of a process, or 0. */
 int workerReading (int parent, const juce::File& file)

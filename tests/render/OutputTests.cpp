@@ -199,6 +199,6 @@ TEST (RenderListings, PresetsParametersHelpAndVersion)
 
     run = runRender ({ "in.wav", "out.wav", "-V" }, scratch.folder());
     ASSERT_EQ (run.exitCode, 0);
-    EXPECT_EQ (run.out, "tavro-render 0.2.2 (Halvorn TAVRO)\n");
+    EXPECT_EQ (run.out, "tavro-render " TAVRO_VERSION " (Halvorn TAVRO)\n");
     EXPECT_TRUE (scratch.listing().isEmpty());
 }

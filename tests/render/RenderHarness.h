@@ -14,6 +14,9 @@ class TavroProcessor;
 
 namespace render_test
 {
+/** Whether a program's output holds a piece of text. */
+inline bool contains (const std::string& text, const std::string& part) { return text.find (part) != std::string::npos; }
+
 /** What one run of the program did. */
 struct ProgramRun
 {

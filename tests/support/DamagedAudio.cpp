@@ -443,8 +443,8 @@ namespace
 
         // 12- and 20-bit PCM, left-justified in 16- and 24-bit containers: the same bytes as a
         // 16- or 24-bit file.
-        for (const auto [bits, container, channels, extensible] : { std::tuple { 12, 2, 2, false }, std::tuple { 12, 2, 1, false }, std::tuple { 20, 3, 2, false },
-                                                                    std::tuple { 20, 3, 1, true }, std::tuple { 12, 2, 2, true } })
+        for (const auto& [bits, container, channels, extensible] : { std::tuple { 12, 2, 2, false }, std::tuple { 12, 2, 1, false }, std::tuple { 20, 3, 2, false },
+                                                                     std::tuple { 20, 3, 1, true }, std::tuple { 12, 2, 2, true } })
         {
             const auto data = integerSamples (wavFrames, channels, container, bits, false, 10 + bits);
             WavFormat odd, plain;
@@ -621,7 +621,7 @@ namespace
             corpus.add ("aiff-intact", "aiff-named.wav", good, Outcome::rendered, {}, good, aiffFrames);
         }
 
-        for (const auto [bits, container] : { std::pair { 12, 2 }, std::pair { 20, 3 } })
+        for (const auto& [bits, container] : { std::pair { 12, 2 }, std::pair { 20, 3 } })
         {
             AiffFormat odd = stereo16, plain = stereo16;
             odd.bits = bits;
