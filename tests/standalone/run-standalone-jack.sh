@@ -22,6 +22,7 @@
 # OUT_FOLDER gets the logs of the application, the server and the test's clients, the recording
 # that was checked (standalone-jack-recording.wav) and a screenshot (standalone-jack.png).
 set -euo pipefail
+source "$(dirname "$0")/../support/await-quit.sh"
 
 app="$1"
 jack_loop="$2"
@@ -162,15 +163,8 @@ import -window root "$out/standalone-jack.png" || true
 
 # Closed as a window manager closes it: the application leaves the graph and quits cleanly.
 "$close_window" "$window"
-for _ in $(seq 100); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$app_pid" 2>/dev/null; then echo "the application did not quit within 10 s"; exit 1; fi
-wait "$app_pid" && status=0 || status=$?
+await_quit "$app_pid" 10 "$out/standalone-jack.log" || exit 1
 app_pid=""
-echo "exit status $status"
-[ "$status" -eq 0 ] || { cat "$out/standalone-jack.log"; exit 1; }
 kill -0 "$jackd_pid" 2>/dev/null || { echo "the server did not survive the application:"; cat "$out/jackd.log"; exit 1; }
 if jack_lsp | grep -q "^$client:"; then echo "the application's ports are still in the graph:"; jack_lsp; exit 1; fi
 echo "the application left the graph; the server runs on"

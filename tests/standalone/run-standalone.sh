@@ -10,6 +10,7 @@
 # APPLICATION is a wrapper that gives it a home of its own (the installed package's test runs it
 # inside a Debian root); by default the script makes a private one.
 set -euo pipefail
+source "$(dirname "$0")/../support/await-quit.sh"
 
 app="$1"
 out="${2:-screenshots}"
@@ -125,15 +126,8 @@ echo "play line pixels in a row of the plot area: $row"
 
 # Close the window as a window manager does when the user clicks its close button.
 DISPLAY="$display" "$close_window" "$window"
-for _ in $(seq 100); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$app_pid" 2>/dev/null; then echo "the application did not quit within 10 s"; exit 1; fi
-wait "$app_pid" && status=0 || status=$?
+await_quit "$app_pid" 10 "$out/standalone.log" || exit 1
 app_pid=""
-echo "exit status $status"
-[ "$status" -eq 0 ] || { cat "$out/standalone.log"; exit 1; }
 
 # On its way out the application saves its settings where the README says, ~/.config/Halvorn
 # TAVRO.settings: the effect's state, and the audio input still muted, as it started (nothing in

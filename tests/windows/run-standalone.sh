@@ -8,6 +8,7 @@
 #
 # Needs WINEPREFIX naming a prefix that is already booted (scripts/windows-test.sh makes one).
 set -euo pipefail
+source "$(dirname "$0")/../support/await-quit.sh"
 
 exe="$1"
 out="${2:-screenshots}"
@@ -81,15 +82,8 @@ awk -v f="$corner" 'BEGIN { exit !(f > 0.99) }' || { echo "something covers the 
 # application has been seen to take more than 30 s to go (saving its settings and closing its
 # audio device through Wine's drivers), so it gets a minute.
 DISPLAY="$display" wine taskkill /IM "$(basename "$exe")" </dev/null
-for _ in $(seq 600); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$app_pid" 2>/dev/null; then echo "the application did not quit within 60 s"; exit 1; fi
-wait "$app_pid" && status=0 || status=$?
+await_quit "$app_pid" 60 "$out/windows-standalone.log" || exit 1
 app_pid=""
-echo "exit status $status"
-[ "$status" -eq 0 ] || { cat "$out/windows-standalone.log"; exit 1; }
 
 # On its way out the application saves the effect's state into its settings file.
 settings=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/Halvorn TAVRO/Halvorn TAVRO.settings' | head -1)
