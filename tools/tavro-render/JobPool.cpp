@@ -19,9 +19,6 @@ namespace tavro::render
 {
 namespace
 {
-    /** The hidden first argument that makes the program a worker (main.cpp). */
-    constexpr const char* workerArgument = "--render-worker";
-
     double now() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
 
     /** The time budgets of a job whose input has the given size, and (once its worker has said)
@@ -51,7 +48,6 @@ struct JobPool::Worker
     double startedAt = 0.0, lastHeard = 0.0;
     juce::int64 inputBytes = 0;
     bool resultReceived = false;
-    JobOutcome outcome;
 
     ~Worker()
     {
@@ -63,7 +59,6 @@ struct JobPool::Worker
 JobPool::JobPool (std::vector<JobSpec> jobsToRun)
     : jobs (std::move (jobsToRun))
     , outcomes (jobs.size())
-    , progress (jobs.size())
 {
 }
 
@@ -84,9 +79,8 @@ double JobPool::audioSecondsDone() const
 {
     double seconds = 0.0;
 
-    for (size_t i = 0; i < jobs.size(); ++i)
-        if (outcomes[i].sampleRate > 0.0)
-            seconds += (double) progress[i].done / outcomes[i].sampleRate;
+    for (const auto& outcome : outcomes)
+        seconds += outcome.audioSeconds();
 
     return seconds;
 }
@@ -101,7 +95,7 @@ double JobPool::audioSecondsExpected() const
 
         if (outcomes[i].sampleRate > 0.0)
         {
-            known += (double) progress[i].length / outcomes[i].sampleRate;
+            known += (double) outcomes[i].length / outcomes[i].sampleRate;
             knownBytes += bytes;
         }
         else if (outcomes[i].state == JobOutcome::State::waiting)
@@ -121,17 +115,24 @@ bool JobPool::start (size_t index)
     worker->inputBytes = jobs[index].input.getSize();
     worker->startedAt = worker->lastHeard = now();
 
+    const auto cannotStart = [this, index] (int error)
+    {
+        outcomes[index].state = JobOutcome::State::failed;
+        outcomes[index].message = "cannot start a worker: " + juce::String (std::strerror (error));
+        return false;
+    };
+
     int job[2] = { -1, -1 }, reports[2] = { -1, -1 };
 
     if (pipe2 (job, O_CLOEXEC) != 0 || pipe2 (reports, O_CLOEXEC) != 0)
     {
+        const auto error = errno;
+
         for (const auto fd : { job[0], job[1], reports[0], reports[1] })
             if (fd >= 0)
                 close (fd);
 
-        outcomes[index].state = JobOutcome::State::failed;
-        outcomes[index].message = "cannot start a worker: " + juce::String (std::strerror (errno));
-        return false;
+        return cannotStart (error);
     }
 
     posix_spawn_file_actions_t actions;
@@ -139,11 +140,8 @@ bool JobPool::start (size_t index)
     posix_spawn_file_actions_adddup2 (&actions, job[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2 (&actions, reports[1], STDOUT_FILENO);
 
-    char program[] = "tavro-render";
-    char mode[32];
-    std::strncpy (mode, workerArgument, sizeof (mode) - 1);
-    mode[sizeof (mode) - 1] = 0;
-    char* arguments[] = { program, mode, nullptr };
+    // posix_spawn takes the arguments as char* but never writes to them.
+    char* arguments[] = { const_cast<char*> ("tavro-render"), const_cast<char*> (workerArgument), nullptr };
 
     const auto spawned = posix_spawn (&worker->pid, "/proc/self/exe", &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy (&actions);
@@ -154,27 +152,14 @@ bool JobPool::start (size_t index)
     {
         close (job[1]);
         close (reports[0]);
-        outcomes[index].state = JobOutcome::State::failed;
-        outcomes[index].message = "cannot start a worker: " + juce::String (std::strerror (spawned));
-        return false;
+        return cannotStart (spawned);
     }
 
     // The job fits in the pipe's buffer, or the worker reads it before anything else.
     auto spec = jobs[index];
     spec.parentProcess = (int) getpid();
     const auto bytes = spec.toBytes();
-    const auto* data = static_cast<const char*> (bytes.getData());
-
-    for (size_t sent = 0; sent < bytes.getSize();)
-    {
-        const auto written = write (job[1], data + sent, bytes.getSize() - sent);
-
-        if (written <= 0 && errno != EINTR)
-            break; // the worker has gone: its end shows below
-
-        sent += (size_t) juce::jmax ((ssize_t) 0, written);
-    }
-
+    writeAll (job[1], bytes.getData(), bytes.getSize()); // if the worker has gone, its end shows below
     close (job[1]);
     fcntl (reports[0], F_SETFL, fcntl (reports[0], F_GETFL) | O_NONBLOCK);
     worker->reports = reports[0];
@@ -187,20 +172,18 @@ void JobPool::handleReport (Worker& worker, const juce::String& line)
     const auto kind = line.upToFirstOccurrenceOf (" ", false, false);
     const auto rest = line.fromFirstOccurrenceOf (" ", false, false);
     const auto words = juce::StringArray::fromTokens (rest, " ", {});
-    auto& outcome = worker.outcome;
-    auto& shown = progress[worker.index];
+    auto& outcome = outcomes[worker.index];
     worker.lastHeard = now();
 
     if (kind == "length" && words.size() == 3)
     {
-        shown.length = words[0].getLargeIntValue();
+        outcome.length = words[0].getLargeIntValue();
         outcome.sampleRate = words[1].getDoubleValue();
         outcome.numChannels = words[2].getIntValue();
-        outcomes[worker.index].sampleRate = outcome.sampleRate; // for the progress figures
     }
     else if (kind == "progress")
     {
-        shown.done = rest.getLargeIntValue();
+        outcome.frames = rest.getLargeIntValue();
     }
     else if (kind == "warning")
     {
@@ -210,7 +193,7 @@ void JobPool::handleReport (Worker& worker, const juce::String& line)
     {
         worker.resultReceived = true;
         outcome.state = JobOutcome::State::done;
-        outcome.frames = shown.done = shown.length = words[0].getLargeIntValue();
+        outcome.frames = outcome.length = words[0].getLargeIntValue();
         outcome.outputPeak = words[1].getFloatValue();
     }
     else if (kind == "failed")
@@ -262,7 +245,7 @@ void JobPool::finish (Worker& worker, JobOutcome::State forcedState, const juce:
     {
     }
 
-    auto outcome = worker.outcome;
+    auto& outcome = outcomes[worker.index];
     outcome.wallSeconds = now() - worker.startedAt;
 
     if (forcedState != JobOutcome::State::waiting)
@@ -281,8 +264,6 @@ void JobPool::finish (Worker& worker, JobOutcome::State forcedState, const juce:
         outcome.message = "the render ended without a result (exit status " + juce::String (WEXITSTATUS (status)) + ")";
     }
 
-    progress[worker.index].done = outcome.state == JobOutcome::State::done ? outcome.frames : progress[worker.index].done;
-    outcomes[worker.index] = outcome;
     newlyEnded.push_back (worker.index);
     ++ended;
     worker.pid = -1;
@@ -344,7 +325,8 @@ void JobPool::run (int numJobs, const std::function<bool()>& shouldStop, const s
             const auto silenceLimit = silenceLimitSeconds (worker->inputBytes);
             const bool silent = now() - worker->lastHeard > silenceLimit;
 
-            const auto audioSeconds = worker->outcome.sampleRate > 0.0 ? (double) progress[worker->index].length / worker->outcome.sampleRate : 0.0;
+            const auto& outcome = outcomes[worker->index];
+            const auto audioSeconds = outcome.sampleRate > 0.0 ? (double) outcome.length / outcome.sampleRate : 0.0;
 
             if (silent || elapsed > totalLimitSeconds (worker->inputBytes, audioSeconds))
                 finish (*worker, JobOutcome::State::failed,

@@ -9,6 +9,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
@@ -80,22 +81,6 @@ namespace
         return writePng (drawRenderPlot (data), spec.plot);
     }
 
-    void writeAll (int fd, const juce::String& text)
-    {
-        const auto* data = text.toRawUTF8();
-
-        for (auto remaining = text.getNumBytesAsUTF8(); remaining > 0;)
-        {
-            const auto written = ::write (fd, data, remaining);
-
-            if (written <= 0)
-                return; // the waiting process has gone: nothing is listening
-
-            data += written;
-            remaining -= (size_t) written;
-        }
-    }
-
     void limitWorker()
     {
         // Ended with the process that waits for it, whatever ends that one.
@@ -114,6 +99,25 @@ namespace
 } // namespace
 
 //==============================================================================
+bool writeAll (int fd, const void* data, size_t size)
+{
+    for (const auto* bytes = static_cast<const char*> (data); size > 0;)
+    {
+        const auto written = ::write (fd, bytes, size);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            return false;
+
+        bytes += written;
+        size -= (size_t) written;
+    }
+
+    return true;
+}
+
 juce::MemoryBlock JobSpec::toBytes() const
 {
     juce::MemoryOutputStream out;
@@ -293,8 +297,9 @@ int runJobWorker()
         return 1; // the process that started it has already gone
 
     juce::ScopedJuceInitialiser_GUI juce;
+    // Should the waiting process have gone, nothing is listening: the job ends unheard.
     JobReporter reporter ([] (const juce::String& line)
-                          { writeAll (STDOUT_FILENO, line); });
+                          { writeAll (STDOUT_FILENO, line.toRawUTF8(), line.getNumBytesAsUTF8()); });
     runJob (spec, reporter);
     return 0;
 }

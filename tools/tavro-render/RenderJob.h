@@ -56,6 +56,13 @@ private:
     finds is reported, the outcome last. */
 void runJob (const JobSpec& spec, JobReporter& reporter);
 
+/** The hidden first argument that makes the program a worker (main.cpp). */
+inline constexpr const char* workerArgument = "--render-worker";
+
+/** Writes every byte to a pipe, through short writes and interruptions, until the reader has
+    gone: false then. */
+bool writeAll (int fd, const void* data, size_t size);
+
 /** The worker's side of a job, for the program's hidden worker mode: reads the job from standard
     input, runs it, reports on standard output, and returns the process's exit code. The worker
     ends with the process that started it, stops for no signal of the user's (that process
