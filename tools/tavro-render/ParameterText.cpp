@@ -22,12 +22,6 @@ namespace
     /** Range ends and steps are stored as floats; read back as the decimals they were written as. */
     double decimal (float value) { return formatNumber ((double) value).getDoubleValue(); }
 
-    std::optional<double> numberIn (const juce::String& text)
-    {
-        const auto value = tavro::parseNumber (text.trim().toRawUTF8());
-        return value && std::isfinite (*value) ? value : std::nullopt;
-    }
-
     juce::String squeezed (const juce::String& text)
     {
         return text.removeCharacters (" \t").toLowerCase();
@@ -52,6 +46,12 @@ namespace
         return {};
     }
 } // namespace
+
+std::optional<double> finiteNumber (const juce::String& text)
+{
+    const auto value = tavro::parseNumber (text.toRawUTF8());
+    return value && std::isfinite (*value) ? value : std::nullopt;
+}
 
 juce::String describeRange (const juce::RangedAudioParameter& parameter)
 {
@@ -106,7 +106,7 @@ juce::Result parsePlainValue (const juce::RangedAudioParameter& parameter, const
             }
         }
 
-        const auto index = numberIn (given);
+        const auto index = finiteNumber (given);
 
         if (! index || *index != std::floor (*index) || *index < 0.0 || *index >= choice->choices.size())
             return refuse (parameter, text);
@@ -129,7 +129,7 @@ juce::Result parsePlainValue (const juce::RangedAudioParameter& parameter, const
         return juce::Result::ok();
     }
 
-    const auto value = numberIn (given);
+    const auto value = finiteNumber (given);
     const auto& range = parameter.getNormalisableRange();
     const auto start = decimal (range.start);
     const auto end = decimal (range.end);
