@@ -126,7 +126,7 @@ juce::MemoryBlock JobSpec::toBytes() const
     out.writeString (plot.getFullPathName());
     out.writeString (inputName);
     out.writeString (outputName);
-    out.writeInt (encoding.container == OutputEncoding::Container::flac ? 1 : 0);
+    out.writeInt (encoding.container == Container::flac ? 1 : 0);
     out.writeInt (encoding.bitsPerSample);
     out.writeBool (encoding.floatingPoint);
     out.writeDouble (host.bpm);
@@ -153,7 +153,7 @@ bool JobSpec::fromBytes (const juce::MemoryBlock& bytes, JobSpec& spec)
     spec.plot = file();
     spec.inputName = in.readString();
     spec.outputName = in.readString();
-    spec.encoding.container = in.readInt() == 1 ? OutputEncoding::Container::flac : OutputEncoding::Container::wav;
+    spec.encoding.container = in.readInt() == 1 ? Container::flac : Container::wav;
     spec.encoding.bitsPerSample = in.readInt();
     spec.encoding.floatingPoint = in.readBool();
     spec.host.bpm = in.readDouble();
