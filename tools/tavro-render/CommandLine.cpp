@@ -206,14 +206,8 @@ namespace
                 const auto options = app->get_options ([&group] (const CLI::Option* option)
                                                        { return option->nonpositional() && option->get_group() == group; });
 
-                if (options.empty())
-                    continue;
-
-                out << "\n"
-                    << group << ":\n";
-
-                for (const auto* option : options)
-                    CLI::detail::format_help (out, make_option_name (option, false) + make_option_opts (option), option->get_description(), get_column_width());
+                if (! options.empty())
+                    out << make_group (group, false, options);
             }
 
             out << "\n"
