@@ -259,11 +259,10 @@ namespace
     class PlainPcmStream final : public juce::InputStream
     {
     public:
-        PlainPcmStream (juce::MemoryBlock headerToUse, std::unique_ptr<juce::InputStream> fileToRead, juce::int64 dataStart, juce::int64 dataLength)
-            : header (std::move (headerToUse))
-            , file (std::move (fileToRead))
-            , start (dataStart)
-            , length ((juce::int64) header.getSize() + dataLength)
+        PlainPcmStream (const juce::MemoryBlock& headerToUse, std::unique_ptr<juce::InputStream> file, juce::int64 dataStart, juce::int64 dataLength)
+            : header (headerToUse, true)
+            , samples (file.release(), dataStart, dataLength, true)
+            , length ((juce::int64) headerToUse.getSize() + dataLength)
         {
         }
 
@@ -279,43 +278,24 @@ namespace
 
         int read (void* destination, int maxBytes) override
         {
+            const auto headerSize = header.getTotalLength();
             auto* out = static_cast<char*> (destination);
-            auto wanted = (int) juce::jmin ((juce::int64) juce::jmax (0, maxBytes), length - position);
             int done = 0;
-            const auto headerSize = (juce::int64) header.getSize();
 
-            if (position < headerSize && wanted > 0)
-            {
-                const auto fromHeader = (int) juce::jmin ((juce::int64) wanted, headerSize - position);
-                std::memcpy (out, static_cast<const char*> (header.getData()) + position, (size_t) fromHeader);
-                done += fromHeader;
-                wanted -= fromHeader;
-                position += fromHeader;
-            }
+            if (position < headerSize && header.setPosition (position))
+                done = header.read (out, maxBytes);
 
-            if (wanted > 0)
-            {
-                const auto inFile = start + position - headerSize;
+            if (done < maxBytes && position + done < length && samples.setPosition (position + done - headerSize))
+                done += juce::jmax (0, samples.read (out + done, maxBytes - done));
 
-                if (file->getPosition() != inFile && ! file->setPosition (inFile))
-                    return done;
-
-                const auto got = file->read (out + done, wanted);
-
-                if (got > 0)
-                {
-                    done += got;
-                    position += got;
-                }
-            }
-
+            position += done;
             return done;
         }
 
     private:
-        const juce::MemoryBlock header;
-        const std::unique_ptr<juce::InputStream> file;
-        const juce::int64 start, length;
+        juce::MemoryInputStream header;
+        juce::SubregionStream samples;
+        const juce::int64 length;
         juce::int64 position = 0;
     };
 
@@ -423,8 +403,8 @@ juce::Result readPcmLayout (juce::InputStream& file, PcmLayout& layout)
 std::unique_ptr<juce::AudioFormatReader> createPcmReader (std::unique_ptr<juce::InputStream> file, const PcmLayout& layout)
 {
     const auto dataBytes = layout.frames * layout.bytesPerFrame();
-    auto header = layout.aiff ? plainAiffHeader (layout, dataBytes) : plainWavHeader (layout, dataBytes);
-    auto* plain = new PlainPcmStream (std::move (header), std::move (file), layout.dataStart, dataBytes);
+    const auto header = layout.aiff ? plainAiffHeader (layout, dataBytes) : plainWavHeader (layout, dataBytes);
+    auto* plain = new PlainPcmStream (header, std::move (file), layout.dataStart, dataBytes);
 
     if (layout.aiff)
         return std::unique_ptr<juce::AudioFormatReader> (juce::AiffAudioFormat().createReaderFor (plain, true));
