@@ -62,10 +62,14 @@ JobPool::JobPool (std::vector<JobSpec> jobsToRun)
 {
 }
 
-JobPool::~JobPool()
+JobPool::~JobPool() { stopAll(); }
+
+void JobPool::stopAll()
 {
     for (auto& worker : running)
         finish (*worker, JobOutcome::State::stopped);
+
+    running.clear();
 }
 
 std::vector<size_t> JobPool::takeNewlyEnded()
@@ -289,10 +293,7 @@ void JobPool::run (int numJobs, const std::function<bool()>& shouldStop, const s
     {
         if (shouldStop && shouldStop())
         {
-            for (auto& worker : running)
-                finish (*worker, JobOutcome::State::stopped);
-
-            running.clear();
+            stopAll();
             break;
         }
 

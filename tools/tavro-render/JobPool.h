@@ -75,6 +75,7 @@ private:
     struct Worker;
 
     bool start (size_t index);
+    void stopAll();
     void finish (Worker& worker, JobOutcome::State forcedState = JobOutcome::State::waiting, const juce::String& forcedMessage = {});
     void readReports (Worker& worker);
     void handleReport (Worker& worker, const juce::String& line);

@@ -142,15 +142,9 @@ juce::MemoryBlock JobSpec::toBytes() const
 bool JobSpec::fromBytes (const juce::MemoryBlock& bytes, JobSpec& spec)
 {
     juce::MemoryInputStream in (bytes, false);
-    const auto file = [&in]
-    {
-        const auto path = in.readString();
-        return path.isEmpty() ? juce::File() : juce::File (path);
-    };
-
-    spec.input = file();
-    spec.output = file();
-    spec.plot = file();
+    spec.input = juce::File (in.readString()); // an empty path is no file
+    spec.output = juce::File (in.readString());
+    spec.plot = juce::File (in.readString());
     spec.inputName = in.readString();
     spec.outputName = in.readString();
     spec.encoding.container = in.readInt() == 1 ? Container::flac : Container::wav;
