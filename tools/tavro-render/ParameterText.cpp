@@ -4,7 +4,6 @@
 #include "state/NumberText.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace tavro::render
 {
@@ -12,12 +11,7 @@ namespace
 {
     /** A float written the way a person would: at most six significant digits, no trailing
         zeros ("0.01", "20000", "0.999088"). */
-    juce::String formatNumber (double value)
-    {
-        char text[32];
-        std::snprintf (text, sizeof (text), "%.6g", value);
-        return text;
-    }
+    juce::String formatNumber (double value) { return juce::String::formatted ("%.6g", value); }
 
     /** Range ends and steps are stored as floats; read back as the decimals they were written as. */
     double decimal (float value) { return formatNumber ((double) value).getDoubleValue(); }

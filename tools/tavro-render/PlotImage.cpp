@@ -103,12 +103,8 @@ namespace
         const auto area = juce::Rectangle<float> (envelopePanel.getX() + 20.0f, envelopePanel.getY() + 40.0f,
                                                   (float) plotEnvelopeColumns, envelopePanel.getHeight() - 72.0f);
 
-        float loudest = 0.0f;
-
-        for (const auto* peaks : { &data.inputPeaks, &data.outputPeaks })
-            for (auto peak : *peaks)
-                loudest = juce::jmax (loudest, peak);
-
+        const auto loudest = juce::jmax (juce::findMaximum (data.inputPeaks.data(), (int) data.inputPeaks.size()),
+                                         juce::findMaximum (data.outputPeaks.data(), (int) data.outputPeaks.size()));
         const auto scale = loudest > 0.0f ? 1.0f / loudest : 1.0f;
 
         // Cycle grid, numbered below; numbers thin out when cycles are narrow.
