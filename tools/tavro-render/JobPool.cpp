@@ -126,45 +126,34 @@ bool JobPool::start (size_t index)
         return false;
     };
 
-    int job[2] = { -1, -1 }, reports[2] = { -1, -1 };
+    int reports[2] = { -1, -1 };
 
-    if (pipe2 (job, O_CLOEXEC) != 0 || pipe2 (reports, O_CLOEXEC) != 0)
-    {
-        const auto error = errno;
+    if (pipe2 (reports, O_CLOEXEC) != 0)
+        return cannotStart (errno);
 
-        for (const auto fd : { job[0], job[1], reports[0], reports[1] })
-            if (fd >= 0)
-                close (fd);
-
-        return cannotStart (error);
-    }
+    // The job goes as the worker's argument: a few kilobytes, far below the system's limit.
+    auto spec = jobs[index];
+    spec.parentProcess = (int) getpid();
+    auto job = spec.toBytes().toBase64Encoding().toStdString();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, job[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2 (&actions, reports[1], STDOUT_FILENO);
 
     // posix_spawn takes the arguments as char* but never writes to them.
-    char* arguments[] = { const_cast<char*> ("tavro-render"), const_cast<char*> (workerArgument), nullptr };
+    char* arguments[] = { const_cast<char*> ("tavro-render"), const_cast<char*> (workerArgument), job.data(), nullptr };
 
     const auto spawned = posix_spawn (&worker->pid, "/proc/self/exe", &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy (&actions);
-    close (job[0]);
     close (reports[1]);
 
     if (spawned != 0)
     {
-        close (job[1]);
         close (reports[0]);
         return cannotStart (spawned);
     }
 
-    // The job fits in the pipe's buffer, or the worker reads it before anything else.
-    auto spec = jobs[index];
-    spec.parentProcess = (int) getpid();
-    const auto bytes = spec.toBytes();
-    writeAll (job[1], bytes.getData(), bytes.getSize()); // if the worker has gone, its end shows below
-    close (job[1]);
     fcntl (reports[0], F_SETFL, fcntl (reports[0], F_GETFL) | O_NONBLOCK);
     worker->reports = reports[0];
     running.push_back (std::move (worker));
@@ -279,7 +268,7 @@ void JobPool::run (int numJobs, const std::function<bool()>& shouldStop, const s
     size_t next = 0;
     double lastShown = 0.0;
 
-    // A worker that has gone before reading its job must not end this process with SIGPIPE.
+    // Writing to a reader that has gone (of the console's output) fails instead of ending the run.
     std::signal (SIGPIPE, SIG_IGN);
 
     const auto removeFinished = [this]

@@ -81,6 +81,25 @@ namespace
         return writePng (drawRenderPlot (data), spec.plot);
     }
 
+    void writeAll (int fd, const juce::String& text)
+    {
+        const auto* data = text.toRawUTF8();
+
+        for (auto remaining = text.getNumBytesAsUTF8(); remaining > 0;)
+        {
+            const auto written = ::write (fd, data, remaining);
+
+            if (written < 0 && errno == EINTR)
+                continue;
+
+            if (written <= 0)
+                return; // the waiting process has gone: nothing is listening
+
+            data += written;
+            remaining -= (size_t) written;
+        }
+    }
+
     void limitWorker()
     {
         // Ended with the process that waits for it, whatever ends that one.
@@ -99,25 +118,6 @@ namespace
 } // namespace
 
 //==============================================================================
-bool writeAll (int fd, const void* data, size_t size)
-{
-    for (const auto* bytes = static_cast<const char*> (data); size > 0;)
-    {
-        const auto written = ::write (fd, bytes, size);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            return false;
-
-        bytes += written;
-        size -= (size_t) written;
-    }
-
-    return true;
-}
-
 juce::MemoryBlock JobSpec::toBytes() const
 {
     juce::MemoryOutputStream out;
@@ -263,25 +263,14 @@ void runJob (const JobSpec& spec, JobReporter& reporter)
     reporter.done (rendered.samplesWritten, rendered.outputPeak);
 }
 
-int runJobWorker()
+int runJobWorker (const char* job)
 {
     limitWorker();
 
-    juce::MemoryOutputStream received;
-
-    for (char buffer[4096];;)
-    {
-        const auto got = ::read (STDIN_FILENO, buffer, sizeof (buffer));
-
-        if (got <= 0)
-            break;
-
-        received.write (buffer, (size_t) got);
-    }
-
+    juce::MemoryBlock received;
     JobSpec spec;
 
-    if (! JobSpec::fromBytes (received.getMemoryBlock(), spec) || spec.input == juce::File() || spec.output == juce::File())
+    if (! received.fromBase64Encoding (job) || ! JobSpec::fromBytes (received, spec) || spec.input == juce::File() || spec.output == juce::File())
     {
         std::fputs ("tavro-render: the worker mode runs jobs for tavro-render itself\n", stderr);
         return 2;
@@ -291,9 +280,8 @@ int runJobWorker()
         return 1; // the process that started it has already gone
 
     juce::ScopedJuceInitialiser_GUI juce;
-    // Should the waiting process have gone, nothing is listening: the job ends unheard.
     JobReporter reporter ([] (const juce::String& line)
-                          { writeAll (STDOUT_FILENO, line.toRawUTF8(), line.getNumBytesAsUTF8()); });
+                          { writeAll (STDOUT_FILENO, line); });
     runJob (spec, reporter);
     return 0;
 }
