@@ -379,23 +379,14 @@ Container recogniseContainer (const void* firstBytes, size_t size)
 juce::Result readPcmLayout (juce::InputStream& file, PcmLayout& layout)
 {
     layout = {};
-    juce::uint8 head[12];
-    const auto fileSize = file.getTotalLength();
+    juce::uint8 head[12] {};
+    const auto container = readAt (file, 0, head, 12) ? recogniseContainer (head, sizeof (head)) : Container::unknown;
 
-    if (! readAt (file, 0, head, 12))
-        return juce::Result::fail ("not a WAV or AIFF file");
+    if (container == Container::wav)
+        return readWav (file, file.getTotalLength(), head, layout);
 
-    switch (recogniseContainer (head, sizeof (head)))
-    {
-        case Container::wav:
-            return readWav (file, fileSize, head, layout);
-        case Container::aiff:
-            return readAiff (file, fileSize, head, layout);
-        case Container::unknown:
-        case Container::flac:
-        case Container::ogg:
-            break;
-    }
+    if (container == Container::aiff)
+        return readAiff (file, file.getTotalLength(), head, layout);
 
     return juce::Result::fail ("not a WAV or AIFF file");
 }
