@@ -34,8 +34,6 @@ namespace tavro::render
 {
 namespace
 {
-    juce::String channelWord (int numChannels) { return numChannels == 1 ? "mono" : "stereo"; }
-
     /** The plot of a render: the envelopes recorded while it ran and the trace of one cycle. */
     juce::Result writePlot (const JobSpec& spec, TavroProcessor& processor, const MovementTrace& trace, const EnvelopeRecorder& envelopes,
                             double sampleRate, int numChannels)
@@ -75,7 +73,7 @@ namespace
                                value (tavro::ids::filter), value (tavro::ids::cutoff) + " Hz", value (tavro::ids::mix),
                                trace.hostLocked ? juce::String ("HOST LOCKED") : juce::String ("FREE") };
         data.footer = spec.inputName + "  /  " + spec.outputName + "  /  " + juce::String (juce::roundToInt (sampleRate)) + " Hz "
-                      + channelWord (numChannels).toUpperCase() + "  /  " + spec.encoding.describe().toUpperCase();
+                      + juce::AudioChannelSet::canonicalChannelSet (numChannels).getDescription().toUpperCase() + "  /  " + spec.encoding.describe().toUpperCase();
         data.credit = "TAVRO-RENDER " TAVRO_RENDER_VERSION;
 
         return writePng (drawRenderPlot (data), spec.plot);
