@@ -72,13 +72,6 @@ void JobPool::stopAll()
     running.clear();
 }
 
-std::vector<size_t> JobPool::takeNewlyEnded()
-{
-    std::vector<size_t> taken;
-    taken.swap (newlyEnded);
-    return taken;
-}
-
 double JobPool::audioSecondsDone() const
 {
     double seconds = 0.0;
@@ -112,7 +105,7 @@ double JobPool::audioSecondsExpected() const
 }
 
 //==============================================================================
-bool JobPool::start (size_t index)
+void JobPool::start (size_t index)
 {
     auto worker = std::make_unique<Worker>();
     worker->index = index;
@@ -123,7 +116,8 @@ bool JobPool::start (size_t index)
     {
         outcomes[index].state = JobOutcome::State::failed;
         outcomes[index].message = "cannot start a worker: " + juce::String (std::strerror (error));
-        return false;
+        newlyEnded.push_back (index);
+        ++ended;
     };
 
     int reports[2] = { -1, -1 };
@@ -157,7 +151,6 @@ bool JobPool::start (size_t index)
     fcntl (reports[0], F_SETFL, fcntl (reports[0], F_GETFL) | O_NONBLOCK);
     worker->reports = reports[0];
     running.push_back (std::move (worker));
-    return true;
 }
 
 void JobPool::handleReport (Worker& worker, const juce::String& line)
@@ -287,15 +280,7 @@ void JobPool::run (int numJobs, const std::function<bool()>& shouldStop, const s
         }
 
         while (running.size() < atOnce && next < jobs.size())
-        {
-            if (! start (next))
-            {
-                newlyEnded.push_back (next);
-                ++ended;
-            }
-
-            ++next;
-        }
+            start (next++);
 
         std::vector<pollfd> watched;
 

@@ -3,6 +3,7 @@
 #include "RenderJob.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tavro::render
@@ -62,7 +63,7 @@ public:
     int jobsEnded() const noexcept { return ended; }
 
     /** Takes the indices of the jobs that ended since the last call, in the order they ended. */
-    std::vector<size_t> takeNewlyEnded();
+    std::vector<size_t> takeNewlyEnded() { return std::exchange (newlyEnded, {}); }
 
     /** Audio rendered so far, summed over every job, in seconds. */
     double audioSecondsDone() const;
@@ -74,7 +75,7 @@ public:
 private:
     struct Worker;
 
-    bool start (size_t index);
+    void start (size_t index); // a job that cannot start ends at once, failed
     void stopAll();
     void finish (Worker& worker, JobOutcome::State forcedState = JobOutcome::State::waiting, const juce::String& forcedMessage = {});
     void readReports (Worker& worker);
