@@ -14,10 +14,14 @@ namespace
 {
     juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
 
-    std::unique_ptr<juce::AudioFormat> makeFormat (OutputEncoding::Container container)
+    /** JUCE's format for a WAV, FLAC or Ogg Vorbis file. */
+    std::unique_ptr<juce::AudioFormat> makeFormat (Container container)
     {
-        if (container == OutputEncoding::Container::flac)
+        if (container == Container::flac)
             return std::make_unique<juce::FlacAudioFormat>();
+
+        if (container == Container::ogg)
+            return std::make_unique<juce::OggVorbisAudioFormat>();
 
         return std::make_unique<juce::WavAudioFormat>();
     }
@@ -42,14 +46,7 @@ namespace
         if (! stream->setPosition (0))
             return {};
 
-        std::unique_ptr<juce::AudioFormat> format;
-
-        if (container == Container::flac)
-            format = std::make_unique<juce::FlacAudioFormat>();
-        else
-            format = std::make_unique<juce::OggVorbisAudioFormat>();
-
-        return std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (stream.release(), true));
+        return std::unique_ptr<juce::AudioFormatReader> (makeFormat (container)->createReaderFor (stream.release(), true));
     }
 
     //==============================================================================
@@ -212,15 +209,15 @@ juce::Result chooseOutputEncoding (const juce::File& output, std::optional<int> 
     OutputEncoding chosen;
 
     if (juce::WavAudioFormat().canHandleFile (output))
-        chosen.container = OutputEncoding::Container::wav;
+        chosen.container = Container::wav;
     else if (juce::FlacAudioFormat().canHandleFile (output))
-        chosen.container = OutputEncoding::Container::flac;
+        chosen.container = Container::flac;
     else
         return juce::Result::fail ("cannot write " + quoted (output) + ": the output must end in .wav or .flac");
 
     if (floatingPoint)
     {
-        if (chosen.container == OutputEncoding::Container::flac)
+        if (chosen.container == Container::flac)
             return juce::Result::fail ("FLAC stores whole numbers only: use a .wav output for --float");
 
         chosen.bitsPerSample = 32;
@@ -244,7 +241,7 @@ juce::Result createAudioWriter (const OutputEncoding& encoding, const juce::File
         return juce::Result::fail ("cannot write " + quoted (file) + ": " + stream->getStatus().getErrorMessage());
 
     auto format = makeFormat (encoding.container);
-    const int quality = encoding.container == OutputEncoding::Container::flac ? 5 : 0;
+    const int quality = encoding.container == Container::flac ? 5 : 0;
     std::unique_ptr<juce::AudioFormatWriter> created (format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels,
                                                                                encoding.bitsPerSample, {}, quality));
 
@@ -258,7 +255,7 @@ juce::Result createAudioWriter (const OutputEncoding& encoding, const juce::File
 
 juce::Result checkWrittenFile (const juce::File& file, const OutputEncoding& encoding, juce::int64 frames, int numChannels)
 {
-    if (encoding.container == OutputEncoding::Container::flac)
+    if (encoding.container == Container::flac)
         return FlacFileCheck().check (file, frames, numChannels);
 
     juce::FileInputStream stream (file);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "PcmContainer.h"
 
 #include <memory>
 #include <optional>
@@ -32,13 +32,7 @@ std::optional<juce::String> whyNotAReadableFile (const juce::File& file);
     options (24-bit integers unless asked otherwise). */
 struct OutputEncoding
 {
-    enum class Container
-    {
-        wav,
-        flac
-    };
-
-    Container container = Container::wav;
+    Container container = Container::wav; // or flac
     int bitsPerSample = 24;
     bool floatingPoint = false;
 

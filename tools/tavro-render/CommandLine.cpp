@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "state/NumberText.h"
+#include "ParameterText.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,11 +21,14 @@ namespace
         return CLI::Validator (
             [takes, fits] (std::string& text)
             {
-                const auto value = tavro::parseNumber (text.c_str());
-                return value && std::isfinite (*value) && fits (*value) ? std::string() : "takes " + takes + ", got '" + text + "'";
+                const auto value = finiteNumber (fromUtf8 (text));
+                return value && fits (*value) ? std::string() : "takes " + takes + ", got '" + text + "'";
             },
             {});
     }
+
+    /** The number in an option's text that number() has let through. */
+    double numberIn (const juce::String& text) { return finiteNumber (text).value_or (0.0); }
 
     bool whole (double value) { return value == std::floor (value); }
 
@@ -36,8 +39,6 @@ namespace
                                { return fromUtf8 (text).trim().isEmpty() ? "takes " + takes : std::string(); },
                                {});
     }
-
-    double numberIn (const std::string& text) { return tavro::parseNumber (text.c_str()).value_or (0.0); }
 
     constexpr auto settingsGroup = "Settings (applied in this order)";
     constexpr auto transportGroup = "Transport (the host the effect sees)";
@@ -50,33 +51,56 @@ namespace
     constexpr int maximumJobs = 1024;
 
     /** Every option, in the order --help lists them, with its checks and the combinations it
-        excludes or needs. Values stay text until the checks have passed. */
+        excludes or needs. Each is read into the command line once its checks have passed. */
     struct Definitions
     {
-        explicit Definitions (CLI::App& app)
+        Definitions (CLI::App& app, CommandLine& o)
         {
             app.set_help_flag();
             app.allow_windows_style_options (false);
             app.positionals_at_end (false);
             app.option_defaults()->multi_option_policy (CLI::MultiOptionPolicy::TakeLast);
 
-            const auto value = [&app] (const char* names, std::string& target, const char* typeName, const char* group, const std::string& description)
-            { return app.add_option (names, target, description)->type_name (typeName)->group (group); };
+            // Each option's text goes to its place in the command line as it is read.
+            using Store = std::function<void (const juce::String&)>;
+            const auto value = [&app] (const char* names, Store store, const char* typeName, const char* group, const std::string& description)
+            {
+                const auto read = [store] (const std::string& text)
+                { store (fromUtf8 (text)); };
+                return app.add_option_function<std::string> (names, read, description)->type_name (typeName)->group (group);
+            };
+            const auto list = [&app] (const char* names, juce::StringArray& target, const std::string& description)
+            {
+                const auto read = [&target] (const std::vector<std::string>& texts)
+                {
+                    for (const auto& text : texts)
+                        target.add (fromUtf8 (text));
+                };
+                return app.add_option_function<std::vector<std::string>> (names, read, description)->multi_option_policy (CLI::MultiOptionPolicy::TakeAll);
+            };
+            const auto into = [] (juce::String& target) -> Store
+            { return [&target] (const juce::String& text)
+              { target = text; }; };
+            const auto numberInto = [] (auto& target) -> Store
+            { return [&target] (const juce::String& text)
+              { target = numberIn (text); }; };
+            const auto wholeNumberInto = [] (auto& target) -> Store
+            { return [&target] (const juce::String& text)
+              { target = (int) numberIn (text); }; };
             const auto flag = [&app] (const char* names, bool& target, const char* group, const char* description)
             { return app.add_flag (names, target, description)->disable_flag_override()->group (group); };
 
-            auto* presetOption = value ("--preset", preset, "NAME|NUMBER", settingsGroup, "start from a factory preset (number 1 to 36, see --list-presets)")
+            auto* presetOption = value ("--preset", into (o.preset), "NAME|NUMBER", settingsGroup, "start from a factory preset (number 1 to 36, see --list-presets)")
                                      ->check (something ("a preset name or a number from 1 to 36"));
-            auto* stateOption = value ("--state", state, "FILE.tavro", settingsGroup, "start from a preset file saved by the plug-in or by --save-preset");
+            auto* stateOption = value ("--state", into (o.stateFile), "FILE.tavro", settingsGroup, "start from a preset file saved by the plug-in or by --save-preset");
             presetOption->excludes (stateOption);
 
-            app.add_option ("--set", assignments,
-                            "set one parameter in its own units, for example --set volume=0.6,\n"
-                            "--set shape=SINE, --set rate=1/8, --set host=off (repeatable; see\n"
-                            "--list-params for every ID, its range and its step)")
+            list ("--set", o.assignments,
+                  "set one parameter in its own units, for example --set volume=0.6,\n"
+                  "--set shape=SINE, --set rate=1/8, --set host=off (repeatable; see\n"
+                  "--list-params for every ID, its range and its step)")
                 ->type_name ("ID=VALUE")
                 ->allow_extra_args (false)
-                ->multi_option_policy (CLI::MultiOptionPolicy::TakeAll)
                 ->group (settingsGroup)
                 ->check (CLI::Validator (
                     [] (std::string& text)
@@ -86,37 +110,37 @@ namespace
                     },
                     {}));
 
-            value ("--bpm", bpm, "N", transportGroup, "host tempo in beats per minute (default 120); with --free, the\neffect's manual tempo")
+            value ("--bpm", numberInto (o.bpm), "N", transportGroup, "host tempo in beats per minute (default 120); with --free, the\neffect's manual tempo")
                 ->check (number ("a tempo above 0 and up to 999 beats per minute", [] (double v)
                                  { return v > 0.0 && v <= maximumBpm; }));
-            value ("--start", start, "BEATS", transportGroup, "host position of the file's first sample, in beats (default 0)")
+            value ("--start", numberInto (o.startBeats), "BEATS", transportGroup, "host position of the file's first sample, in beats (default 0)")
                 ->check (number ("a position in beats, for example 2.5", [] (double)
                                  { return true; }));
-            flag ("--free", freeRunning, transportGroup, "run free at the manual tempo, host sync off");
-            value ("--block", block, "N", transportGroup, "samples per processing block, 1 to 65536 (default 512)")
+            flag ("--free", o.freeRunning, transportGroup, "run free at the manual tempo, host sync off");
+            value ("--block", wholeNumberInto (o.blockSize), "N", transportGroup, "samples per processing block, 1 to 65536 (default 512)")
                 ->check (number ("a whole number of samples from 1 to 65536", [] (double v)
                                  { return whole (v) && v >= 1.0 && v <= maximumBlockSize; }));
 
-            auto* floatOption = flag ("--float", floatOutput, outputGroup, "write 32-bit float WAV (default: 24-bit integer)");
-            value ("--bits", bits, "16|24", outputGroup, "integer bit depth for WAV or FLAC (default 24)")
+            auto* floatOption = flag ("--float", o.floatOutput, outputGroup, "write 32-bit float WAV (default: 24-bit integer)");
+            value ("--bits", wholeNumberInto (o.bits), "16|24", outputGroup, "integer bit depth for WAV or FLAC (default 24)")
                 ->check (CLI::IsMember ({ "16", "24" }).description ({}))
                 ->excludes (floatOption);
-            auto* plotOption = value ("--plot", plot, "FILE.png", outputGroup, "draw the input and output envelopes and one cycle of the movement\n(one INPUT OUTPUT only)");
-            value ("--save-preset", savePreset, "FILE", outputGroup, "also write the settings as a .tavro preset file for the plug-in");
-            flag ("-y,--overwrite", overwrite, outputGroup, "replace OUTPUT and the other written files if they exist");
-            flag ("-q,--quiet", quiet, outputGroup, "print nothing but errors");
+            auto* plotOption = value ("--plot", into (o.plotFile), "FILE.png", outputGroup, "draw the input and output envelopes and one cycle of the movement\n(one INPUT OUTPUT only)");
+            value ("--save-preset", into (o.presetFile), "FILE", outputGroup, "also write the settings as a .tavro preset file for the plug-in");
+            flag ("-y,--overwrite", o.overwrite, outputGroup, "replace OUTPUT and the other written files if they exist");
+            flag ("-q,--quiet", o.quiet, outputGroup, "print nothing but errors");
 
-            auto* outDirOption = value ("--out-dir", outDir, "DIR", batchGroup, "render every INPUT into DIR under its own name, in parallel; DIR is\ncreated if missing")
+            auto* outDirOption = value ("--out-dir", into (o.outputFolder), "DIR", batchGroup, "render every INPUT into DIR under its own name, in parallel; DIR is\ncreated if missing")
                                      ->check (something ("a folder to write into"))
                                      ->excludes (plotOption);
-            value ("--format", format, "wav|flac", batchGroup, "the format of the files in DIR (default wav)")
+            value ("--format", into (o.format), "wav|flac", batchGroup, "the format of the files in DIR (default wav)")
                 ->transform (CLI::IsMember ({ "wav", "flac" }, CLI::ignore_case).description ({}))
                 ->needs (outDirOption);
-            value ("--jobs", jobs, "N", batchGroup, "files rendered at once, 1 to " + std::to_string (maximumJobs) + " (default: one per usable core)")
+            value ("--jobs", wholeNumberInto (o.jobs), "N", batchGroup, "files rendered at once, 1 to " + std::to_string (maximumJobs) + " (default: one per usable core)")
                 ->check (number ("a whole number of files to render at once, from 1 to 1024", [] (double v)
                                  { return whole (v) && v >= 1.0 && v <= maximumJobs; }));
 
-            auto* demoOption = value ("--demo", demo, "DIR", otherGroup, "synthesise a 128 BPM loop (kick and chord), render it through a preset\n(default Drop Pump) and write the dry loop, the result and a plot in DIR")
+            auto* demoOption = value ("--demo", into (o.demoFolder), "DIR", otherGroup, "synthesise a 128 BPM loop (kick and chord), render it through a preset\n(default Drop Pump) and write the dry loop, the result and a plot in DIR")
                                    ->check (something ("a folder to write into"))
                                    ->excludes (outDirOption);
             flag ("--list-presets", listPresets, otherGroup, "print the factory presets with their numbers");
@@ -124,13 +148,9 @@ namespace
             flag ("-V,--version", version, otherGroup, "print the version");
             flag ("-h,--help", help, otherGroup, "print this help");
 
-            auto* filesOption = app.add_option ("INPUT", files, "INPUT OUTPUT, or with --out-dir every INPUT")->multi_option_policy (CLI::MultiOptionPolicy::TakeAll);
-            demoOption->excludes (filesOption);
+            demoOption->excludes (list ("INPUT", o.files, "INPUT OUTPUT, or with --out-dir every INPUT"));
         }
 
-        std::string preset, state, bpm, start, block, bits, plot, savePreset, outDir, format = "wav", jobs, demo;
-        std::vector<std::string> assignments, files;
-        bool freeRunning = false, floatOutput = false, overwrite = false, quiet = false;
         bool listPresets = false, listParams = false, version = false, help = false;
     };
 
@@ -145,11 +165,11 @@ namespace
             return juce::Result::ok();
         }
 
-        if (! d.demo.empty())
+        if (o.demoFolder.isNotEmpty())
             o.task = Task::demo;
-        else if (! d.outDir.empty() && o.files.isEmpty())
+        else if (o.outputFolder.isNotEmpty() && o.files.isEmpty())
             return juce::Result::fail ("--out-dir needs at least one INPUT to render (see --help)");
-        else if (! d.outDir.empty())
+        else if (o.outputFolder.isNotEmpty())
             o.task = Task::batch;
         else if (o.files.isEmpty() && o.presetFile.isNotEmpty() && o.plotFile.isEmpty())
             o.task = Task::savePreset;
@@ -186,14 +206,8 @@ namespace
                 const auto options = app->get_options ([&group] (const CLI::Option* option)
                                                        { return option->nonpositional() && option->get_group() == group; });
 
-                if (options.empty())
-                    continue;
-
-                out << "\n"
-                    << group << ":\n";
-
-                for (const auto* option : options)
-                    CLI::detail::format_help (out, make_option_name (option, false) + make_option_opts (option), option->get_description(), get_column_width());
+                if (! options.empty())
+                    out << make_group (group, false, options);
             }
 
             out << "\n"
@@ -242,7 +256,8 @@ namespace
 juce::Result parseCommandLine (const juce::StringArray& arguments, CommandLine& result)
 {
     CLI::App app;
-    Definitions d (app);
+    CommandLine o;
+    Definitions d (app, o);
     describe (app);
 
     // CLI11 takes the arguments last first.
@@ -260,49 +275,19 @@ juce::Result parseCommandLine (const juce::StringArray& arguments, CommandLine& 
         return juce::Result::fail (fromUtf8 (error.what()) + (dynamic_cast<const CLI::ValidationError*> (&error) != nullptr ? "" : " (see --help)"));
     }
 
-    CommandLine o;
-
-    for (const auto& file : d.files)
-        o.files.add (fromUtf8 (file));
-
-    for (const auto& assignment : d.assignments)
-        o.assignments.add (fromUtf8 (assignment));
-
-    o.outputFolder = fromUtf8 (d.outDir);
-    o.format = fromUtf8 (d.format);
-    o.preset = fromUtf8 (d.preset).trim();
-    o.stateFile = fromUtf8 (d.state);
-    o.plotFile = fromUtf8 (d.plot);
-    o.presetFile = fromUtf8 (d.savePreset);
-    o.demoFolder = fromUtf8 (d.demo);
-    o.freeRunning = d.freeRunning;
-    o.floatOutput = d.floatOutput;
-    o.overwrite = d.overwrite;
-    o.quiet = d.quiet;
-
-    if (! d.bpm.empty())
-        o.bpm = numberIn (d.bpm);
-
-    if (! d.jobs.empty())
-        o.jobs = (int) numberIn (d.jobs);
-
-    if (! d.bits.empty())
-        o.bits = (int) numberIn (d.bits);
-
-    o.startBeats = d.start.empty() ? 0.0 : numberIn (d.start);
-    o.blockSize = d.block.empty() ? 512 : (int) numberIn (d.block);
-
     if (const auto chosen = chooseTask (d, o); chosen.failed())
         return chosen;
 
     result = o;
+    result.preset = o.preset.trim();
     return juce::Result::ok();
 }
 
 juce::String helpText()
 {
     CLI::App app;
-    Definitions d (app);
+    CommandLine unused;
+    Definitions d (app, unused);
     describe (app);
     return fromUtf8 (app.help());
 }

@@ -20,7 +20,6 @@ public:
 
     const std::vector<float>& inputPeaks() const noexcept { return input.peaks; }
     const std::vector<float>& outputPeaks() const noexcept { return output.peaks; }
-    std::vector<float> inputLevels() const { return input.levels(); }
     std::vector<float> outputLevels() const { return output.levels(); }
 
 private:

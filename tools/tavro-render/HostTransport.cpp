@@ -13,14 +13,9 @@ HostTransport::HostTransport (double tempo, double firstBeat, double rate) noexc
 
 void HostTransport::moveTo (juce::int64 samplePosition) noexcept { position = samplePosition; }
 
-double HostTransport::beatsAt (juce::int64 samplePosition) const noexcept
-{
-    return startBeats + (double) samplePosition * bpm / (60.0 * sampleRate);
-}
-
 juce::Optional<juce::AudioPlayHead::PositionInfo> HostTransport::getPosition() const
 {
-    const auto beats = beatsAt (position);
+    const auto beats = startBeats + (double) position * bpm / (60.0 * sampleRate);
     const auto secondsPerBeat = 60.0 / bpm;
 
     PositionInfo info;

@@ -16,9 +16,6 @@ public:
     /** Moves the play position to the first sample of the next block. */
     void moveTo (juce::int64 samplePosition) noexcept;
 
-    /** The musical position, in beats, of a sample of the file. */
-    double beatsAt (juce::int64 samplePosition) const noexcept;
-
     juce::Optional<PositionInfo> getPosition() const override;
 
 private:

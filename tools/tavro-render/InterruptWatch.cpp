@@ -47,16 +47,12 @@ bool InterruptWatch::interrupted()
     if (now - last < 20 || ! lastChecked.compare_exchange_strong (last, now))
         return caught.load();
 
-    sigset_t pending;
+    // Takes a pending signal if there is one, without waiting for any.
+    const auto set = watchedSignals();
+    const timespec noWait { 0, 0 };
 
-    if (sigpending (&pending) == 0
-        && (sigismember (&pending, SIGINT) || sigismember (&pending, SIGTERM) || sigismember (&pending, SIGHUP)))
-    {
-        const auto set = watchedSignals();
-        const timespec noWait { 0, 0 };
-        sigtimedwait (&set, nullptr, &noWait);
+    if (sigtimedwait (&set, nullptr, &noWait) > 0)
         caught.store (true);
-    }
 
     return caught.load();
 }

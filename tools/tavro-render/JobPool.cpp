@@ -19,9 +19,6 @@ namespace tavro::render
 {
 namespace
 {
-    /** The hidden first argument that makes the program a worker (main.cpp). */
-    constexpr const char* workerArgument = "--render-worker";
-
     double now() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
 
     /** The time budgets of a job whose input has the given size, and (once its worker has said)
@@ -51,7 +48,6 @@ struct JobPool::Worker
     double startedAt = 0.0, lastHeard = 0.0;
     juce::int64 inputBytes = 0;
     bool resultReceived = false;
-    JobOutcome outcome;
 
     ~Worker()
     {
@@ -63,30 +59,25 @@ struct JobPool::Worker
 JobPool::JobPool (std::vector<JobSpec> jobsToRun)
     : jobs (std::move (jobsToRun))
     , outcomes (jobs.size())
-    , progress (jobs.size())
 {
 }
 
-JobPool::~JobPool()
+JobPool::~JobPool() { stopAll(); }
+
+void JobPool::stopAll()
 {
     for (auto& worker : running)
         finish (*worker, JobOutcome::State::stopped);
-}
 
-std::vector<size_t> JobPool::takeNewlyEnded()
-{
-    std::vector<size_t> taken;
-    taken.swap (newlyEnded);
-    return taken;
+    running.clear();
 }
 
 double JobPool::audioSecondsDone() const
 {
     double seconds = 0.0;
 
-    for (size_t i = 0; i < jobs.size(); ++i)
-        if (outcomes[i].sampleRate > 0.0)
-            seconds += (double) progress[i].done / outcomes[i].sampleRate;
+    for (const auto& outcome : outcomes)
+        seconds += outcome.audioSeconds();
 
     return seconds;
 }
@@ -101,7 +92,7 @@ double JobPool::audioSecondsExpected() const
 
         if (outcomes[i].sampleRate > 0.0)
         {
-            known += (double) progress[i].length / outcomes[i].sampleRate;
+            known += (double) outcomes[i].length / outcomes[i].sampleRate;
             knownBytes += bytes;
         }
         else if (outcomes[i].state == JobOutcome::State::waiting)
@@ -114,72 +105,52 @@ double JobPool::audioSecondsExpected() const
 }
 
 //==============================================================================
-bool JobPool::start (size_t index)
+void JobPool::start (size_t index)
 {
     auto worker = std::make_unique<Worker>();
     worker->index = index;
     worker->inputBytes = jobs[index].input.getSize();
     worker->startedAt = worker->lastHeard = now();
 
-    int job[2] = { -1, -1 }, reports[2] = { -1, -1 };
-
-    if (pipe2 (job, O_CLOEXEC) != 0 || pipe2 (reports, O_CLOEXEC) != 0)
+    const auto cannotStart = [this, index] (int error)
     {
-        for (const auto fd : { job[0], job[1], reports[0], reports[1] })
-            if (fd >= 0)
-                close (fd);
-
         outcomes[index].state = JobOutcome::State::failed;
-        outcomes[index].message = "cannot start a worker: " + juce::String (std::strerror (errno));
-        return false;
-    }
+        outcomes[index].message = "cannot start a worker: " + juce::String (std::strerror (error));
+        newlyEnded.push_back (index);
+        ++ended;
+    };
+
+    int reports[2] = { -1, -1 };
+
+    if (pipe2 (reports, O_CLOEXEC) != 0)
+        return cannotStart (errno);
+
+    // The job goes as the worker's argument: a few kilobytes, far below the system's limit.
+    auto spec = jobs[index];
+    spec.parentProcess = (int) getpid();
+    auto job = spec.toBytes().toBase64Encoding().toStdString();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, job[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2 (&actions, reports[1], STDOUT_FILENO);
 
-    char program[] = "tavro-render";
-    char mode[32];
-    std::strncpy (mode, workerArgument, sizeof (mode) - 1);
-    mode[sizeof (mode) - 1] = 0;
-    char* arguments[] = { program, mode, nullptr };
+    // posix_spawn takes the arguments as char* but never writes to them.
+    char* arguments[] = { const_cast<char*> ("tavro-render"), const_cast<char*> (workerArgument), job.data(), nullptr };
 
     const auto spawned = posix_spawn (&worker->pid, "/proc/self/exe", &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy (&actions);
-    close (job[0]);
     close (reports[1]);
 
     if (spawned != 0)
     {
-        close (job[1]);
         close (reports[0]);
-        outcomes[index].state = JobOutcome::State::failed;
-        outcomes[index].message = "cannot start a worker: " + juce::String (std::strerror (spawned));
-        return false;
+        return cannotStart (spawned);
     }
 
-    // The job fits in the pipe's buffer, or the worker reads it before anything else.
-    auto spec = jobs[index];
-    spec.parentProcess = (int) getpid();
-    const auto bytes = spec.toBytes();
-    const auto* data = static_cast<const char*> (bytes.getData());
-
-    for (size_t sent = 0; sent < bytes.getSize();)
-    {
-        const auto written = write (job[1], data + sent, bytes.getSize() - sent);
-
-        if (written <= 0 && errno != EINTR)
-            break; // the worker has gone: its end shows below
-
-        sent += (size_t) juce::jmax ((ssize_t) 0, written);
-    }
-
-    close (job[1]);
     fcntl (reports[0], F_SETFL, fcntl (reports[0], F_GETFL) | O_NONBLOCK);
     worker->reports = reports[0];
     running.push_back (std::move (worker));
-    return true;
 }
 
 void JobPool::handleReport (Worker& worker, const juce::String& line)
@@ -187,20 +158,18 @@ void JobPool::handleReport (Worker& worker, const juce::String& line)
     const auto kind = line.upToFirstOccurrenceOf (" ", false, false);
     const auto rest = line.fromFirstOccurrenceOf (" ", false, false);
     const auto words = juce::StringArray::fromTokens (rest, " ", {});
-    auto& outcome = worker.outcome;
-    auto& shown = progress[worker.index];
+    auto& outcome = outcomes[worker.index];
     worker.lastHeard = now();
 
     if (kind == "length" && words.size() == 3)
     {
-        shown.length = words[0].getLargeIntValue();
+        outcome.length = words[0].getLargeIntValue();
         outcome.sampleRate = words[1].getDoubleValue();
         outcome.numChannels = words[2].getIntValue();
-        outcomes[worker.index].sampleRate = outcome.sampleRate; // for the progress figures
     }
     else if (kind == "progress")
     {
-        shown.done = rest.getLargeIntValue();
+        outcome.frames = rest.getLargeIntValue();
     }
     else if (kind == "warning")
     {
@@ -210,7 +179,7 @@ void JobPool::handleReport (Worker& worker, const juce::String& line)
     {
         worker.resultReceived = true;
         outcome.state = JobOutcome::State::done;
-        outcome.frames = shown.done = shown.length = words[0].getLargeIntValue();
+        outcome.frames = outcome.length = words[0].getLargeIntValue();
         outcome.outputPeak = words[1].getFloatValue();
     }
     else if (kind == "failed")
@@ -262,7 +231,7 @@ void JobPool::finish (Worker& worker, JobOutcome::State forcedState, const juce:
     {
     }
 
-    auto outcome = worker.outcome;
+    auto& outcome = outcomes[worker.index];
     outcome.wallSeconds = now() - worker.startedAt;
 
     if (forcedState != JobOutcome::State::waiting)
@@ -281,8 +250,6 @@ void JobPool::finish (Worker& worker, JobOutcome::State forcedState, const juce:
         outcome.message = "the render ended without a result (exit status " + juce::String (WEXITSTATUS (status)) + ")";
     }
 
-    progress[worker.index].done = outcome.state == JobOutcome::State::done ? outcome.frames : progress[worker.index].done;
-    outcomes[worker.index] = outcome;
     newlyEnded.push_back (worker.index);
     ++ended;
     worker.pid = -1;
@@ -294,7 +261,7 @@ void JobPool::run (int numJobs, const std::function<bool()>& shouldStop, const s
     size_t next = 0;
     double lastShown = 0.0;
 
-    // A worker that has gone before reading its job must not end this process with SIGPIPE.
+    // Writing to a reader that has gone (of the console's output) fails instead of ending the run.
     std::signal (SIGPIPE, SIG_IGN);
 
     const auto removeFinished = [this]
@@ -308,23 +275,12 @@ void JobPool::run (int numJobs, const std::function<bool()>& shouldStop, const s
     {
         if (shouldStop && shouldStop())
         {
-            for (auto& worker : running)
-                finish (*worker, JobOutcome::State::stopped);
-
-            running.clear();
+            stopAll();
             break;
         }
 
         while (running.size() < atOnce && next < jobs.size())
-        {
-            if (! start (next))
-            {
-                newlyEnded.push_back (next);
-                ++ended;
-            }
-
-            ++next;
-        }
+            start (next++);
 
         std::vector<pollfd> watched;
 
@@ -344,7 +300,8 @@ void JobPool::run (int numJobs, const std::function<bool()>& shouldStop, const s
             const auto silenceLimit = silenceLimitSeconds (worker->inputBytes);
             const bool silent = now() - worker->lastHeard > silenceLimit;
 
-            const auto audioSeconds = worker->outcome.sampleRate > 0.0 ? (double) progress[worker->index].length / worker->outcome.sampleRate : 0.0;
+            const auto& outcome = outcomes[worker->index];
+            const auto audioSeconds = outcome.sampleRate > 0.0 ? (double) outcome.length / outcome.sampleRate : 0.0;
 
             if (silent || elapsed > totalLimitSeconds (worker->inputBytes, audioSeconds))
                 finish (*worker, JobOutcome::State::failed,

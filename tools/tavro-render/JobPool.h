@@ -3,6 +3,7 @@
 #include "RenderJob.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tavro::render
@@ -25,7 +26,8 @@ struct JobOutcome
     State state = State::waiting;
     juce::String message; // why it failed
     juce::StringArray warnings;
-    juce::int64 frames = 0; // rendered
+    juce::int64 length = 0; // the frames of the input, once its worker has said
+    juce::int64 frames = 0; // rendered so far
     double sampleRate = 0.0;
     int numChannels = 0;
     float outputPeak = 0.0f;
@@ -55,14 +57,13 @@ public:
     void run (int numJobs, const std::function<bool()>& shouldStop, const std::function<void()>& whileWaiting = {});
 
     size_t size() const noexcept { return jobs.size(); }
-    const JobSpec& getJob (size_t index) const { return jobs[index]; }
     const JobOutcome& getOutcome (size_t index) const { return outcomes[index]; }
 
     /** Jobs that have ended so far (done, failed or stopped). */
     int jobsEnded() const noexcept { return ended; }
 
     /** Takes the indices of the jobs that ended since the last call, in the order they ended. */
-    std::vector<size_t> takeNewlyEnded();
+    std::vector<size_t> takeNewlyEnded() { return std::exchange (newlyEnded, {}); }
 
     /** Audio rendered so far, summed over every job, in seconds. */
     double audioSecondsDone() const;
@@ -71,27 +72,17 @@ public:
         jobs that have not reported one, their inputs' sizes at the rate of those that have. */
     double audioSecondsExpected() const;
 
-    /** The frames and sample rate a job's worker reported for its input; no frames until it has. */
-    juce::int64 framesExpected (size_t index) const { return progress[index].length; }
-    juce::int64 framesDone (size_t index) const { return progress[index].done; }
-    double sampleRate (size_t index) const { return outcomes[index].sampleRate; }
-
 private:
-    struct Progress
-    {
-        juce::int64 length = 0, done = 0;
-    };
-
     struct Worker;
 
-    bool start (size_t index);
+    void start (size_t index); // a job that cannot start ends at once, failed
+    void stopAll();
     void finish (Worker& worker, JobOutcome::State forcedState = JobOutcome::State::waiting, const juce::String& forcedMessage = {});
     void readReports (Worker& worker);
     void handleReport (Worker& worker, const juce::String& line);
 
     std::vector<JobSpec> jobs;
-    std::vector<JobOutcome> outcomes;
-    std::vector<Progress> progress;
+    std::vector<JobOutcome> outcomes; // filled in by the workers' reports as they arrive
     std::vector<std::unique_ptr<Worker>> running;
     std::vector<size_t> newlyEnded;
     int ended = 0;

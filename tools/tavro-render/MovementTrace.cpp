@@ -4,6 +4,7 @@
 #include "Plugin.h"
 
 #include <cmath>
+#include <optional>
 
 namespace tavro::render
 {
@@ -16,33 +17,23 @@ namespace
 
     /** Points of one cycle kept by position, at most one per bin, so that a cycle of any
         length takes the same small amount of memory. */
-    class CycleBins
+    using CycleBins = std::vector<std::optional<MovementTrace::Point>>;
+
+    void add (CycleBins& bins, const MovementTrace::Point& point)
     {
-    public:
-        void clear() { filled.assign (bins.size(), false); }
+        bins[(size_t) juce::jlimit (0, (int) bins.size() - 1, (int) (point.position * (float) bins.size()))] = point;
+    }
 
-        void add (const MovementTrace::Point& point)
-        {
-            const auto bin = (size_t) juce::jlimit (0, (int) bins.size() - 1, (int) (point.position * (float) bins.size()));
-            bins[bin] = point;
-            filled[bin] = true;
-        }
+    std::vector<MovementTrace::Point> points (const CycleBins& bins)
+    {
+        std::vector<MovementTrace::Point> result;
 
-        std::vector<MovementTrace::Point> points() const
-        {
-            std::vector<MovementTrace::Point> result;
+        for (const auto& bin : bins)
+            if (bin)
+                result.push_back (*bin);
 
-            for (size_t i = 0; i < bins.size(); ++i)
-                if (filled[i])
-                    result.push_back (bins[i]);
-
-            return result;
-        }
-
-    private:
-        std::vector<MovementTrace::Point> bins = std::vector<MovementTrace::Point> (cycleBins);
-        std::vector<bool> filled = std::vector<bool> (cycleBins, false);
-    };
+        return result;
+    }
 } // namespace
 
 MovementTrace traceMovement (TavroProcessor& source, int numChannels, double sampleRate, juce::int64 fileLength,
@@ -80,7 +71,7 @@ MovementTrace traceMovement (TavroProcessor& source, int numChannels, double sam
     // The cycle shown is the first whole one that does not begin at the file's first sample,
     // where the smoothers are still gliding from their reset values; failing that, the first
     // whole one, or as much of a cycle as there is.
-    CycleBins current, chosen;
+    CycleBins current (cycleBins), chosen (cycleBins);
     bool currentIsWhole = phase < 1.0e-6f;
     bool currentStartsFile = true;
     bool haveChosen = false, chosenIsWhole = false, chosenSettled = false;
@@ -102,7 +93,7 @@ MovementTrace traceMovement (TavroProcessor& source, int numChannels, double sam
         probe.processBlock (sample, midi);
 
         if (! chosenSettled)
-            current.add ({ phase, sample.getSample (0, 0), sample.getSample (numChannels > 1 ? 1 : 0, 0) });
+            add (current, { phase, sample.getSample (0, 0), sample.getSample (numChannels > 1 ? 1 : 0, 0) });
 
         const auto next = probe.uiPhase.load();
 
@@ -116,7 +107,7 @@ MovementTrace traceMovement (TavroProcessor& source, int numChannels, double sam
                 chosenSettled = currentIsWhole && ! currentStartsFile;
             }
 
-            current.clear();
+            current.assign (cycleBins, std::nullopt);
             currentIsWhole = true;
             currentStartsFile = false;
             trace.cycleStarts.push_back (n + 1);
@@ -136,7 +127,7 @@ MovementTrace traceMovement (TavroProcessor& source, int numChannels, double sam
     while (! trace.cycleStarts.empty() && trace.cycleStarts.back() >= trace.windowLength)
         trace.cycleStarts.pop_back();
 
-    trace.cycle = (haveChosen ? chosen : current).points();
+    trace.cycle = points (haveChosen ? chosen : current);
     probe.releaseResources();
     probe.setPlayHead (nullptr);
     return trace;

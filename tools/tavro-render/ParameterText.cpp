@@ -4,7 +4,6 @@
 #include "state/NumberText.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace tavro::render
 {
@@ -12,21 +11,10 @@ namespace
 {
     /** A float written the way a person would: at most six significant digits, no trailing
         zeros ("0.01", "20000", "0.999088"). */
-    juce::String formatNumber (double value)
-    {
-        char text[32];
-        std::snprintf (text, sizeof (text), "%.6g", value);
-        return text;
-    }
+    juce::String formatNumber (double value) { return juce::String::formatted ("%.6g", value); }
 
     /** Range ends and steps are stored as floats; read back as the decimals they were written as. */
     double decimal (float value) { return formatNumber ((double) value).getDoubleValue(); }
-
-    std::optional<double> numberIn (const juce::String& text)
-    {
-        const auto value = tavro::parseNumber (text.trim().toRawUTF8());
-        return value && std::isfinite (*value) ? value : std::nullopt;
-    }
 
     juce::String squeezed (const juce::String& text)
     {
@@ -52,6 +40,12 @@ namespace
         return {};
     }
 } // namespace
+
+std::optional<double> finiteNumber (const juce::String& text)
+{
+    const auto value = tavro::parseNumber (text.toRawUTF8());
+    return value && std::isfinite (*value) ? value : std::nullopt;
+}
 
 juce::String describeRange (const juce::RangedAudioParameter& parameter)
 {
@@ -106,7 +100,7 @@ juce::Result parsePlainValue (const juce::RangedAudioParameter& parameter, const
             }
         }
 
-        const auto index = numberIn (given);
+        const auto index = finiteNumber (given);
 
         if (! index || *index != std::floor (*index) || *index < 0.0 || *index >= choice->choices.size())
             return refuse (parameter, text);
@@ -129,7 +123,7 @@ juce::Result parsePlainValue (const juce::RangedAudioParameter& parameter, const
         return juce::Result::ok();
     }
 
-    const auto value = numberIn (given);
+    const auto value = finiteNumber (given);
     const auto& range = parameter.getNormalisableRange();
     const auto start = decimal (range.start);
     const auto end = decimal (range.end);

@@ -10,6 +10,10 @@ namespace tavro::render
     how the program describes what it accepts. Every fact comes from the parameter objects
     themselves: their kind, range, step, choices and default. */
 
+/** A finite number, read as the product reads numbers whatever the locale; nothing for any
+    other text. */
+std::optional<double> finiteNumber (const juce::String& text);
+
 /** What the parameter accepts, in words: "0 to 1 in steps of 0.01", "on or off",
     "PUMP, SINE, SQUARE, GATE, TRANCE, S&H (or 0 to 5)", "any value from 0 to 1". */
 juce::String describeRange (const juce::RangedAudioParameter& parameter);

@@ -8,12 +8,7 @@ namespace tavro::render
 {
 namespace
 {
-    juce::uint32 le16 (const juce::uint8* p) { return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8); }
-    juce::uint32 le32 (const juce::uint8* p) { return le16 (p) | (le16 (p + 2) << 16); }
-    juce::uint64 le64 (const juce::uint8* p) { return (juce::uint64) le32 (p) | ((juce::uint64) le32 (p + 4) << 32); }
-    juce::uint32 be16 (const juce::uint8* p) { return ((juce::uint32) p[0] << 8) | p[1]; }
-    juce::uint32 be32 (const juce::uint8* p) { return (be16 (p) << 16) | be16 (p + 2); }
-    juce::uint64 be64 (const juce::uint8* p) { return ((juce::uint64) be32 (p) << 32) | be32 (p + 4); }
+    using juce::ByteOrder;
 
     bool is (const juce::uint8* p, const char* fourCharacters) { return std::memcmp (p, fourCharacters, 4) == 0; }
 
@@ -39,16 +34,10 @@ namespace
                                    + juce::String (bits) + " bits in frames of " + juce::String (frameBytes) + " bytes");
     }
 
-    /** The frames a layout's data holds, given the bytes the header claims for it. */
-    void countFrames (PcmLayout& layout, juce::int64 claimedBytes, juce::int64 fileSize)
-    {
-        const auto available = juce::jlimit ((juce::int64) 0, claimedBytes, fileSize - layout.dataStart);
-        layout.frames = available / layout.bytesPerFrame();
-    }
-
     /** How a file of one kind names its chunks and reads those that matter: the format chunk
         (its first bytes and size), the samples' chunk (its first bytes, where its body starts,
-        and its size, which it may correct), and any other chunk. */
+        and its size, which it may correct: it sets where the samples start and gives the bytes
+        it claims for them), and any other chunk. */
     struct ChunkKind
     {
         const char* name;
@@ -56,17 +45,19 @@ namespace
         const char* formatId;
         const char* samplesId;
         std::function<juce::Result (const juce::uint8* start, juce::int64 size)> readFormat;
-        std::function<void (const juce::uint8* start, juce::int64 body, juce::int64& size)> readSamples;
+        std::function<juce::int64 (const juce::uint8* start, juce::int64 body, juce::int64& size)> readSamples;
         std::function<juce::Result (const juce::uint8* id, const juce::uint8* start, juce::int64 size)> readOther;
     };
 
     /** The chunks after a file's twelve-byte header, as RIFF (sizes little-endian) and IFF (big-
         endian) lay them out, until the file ends or the format and the samples are found. The
         samples' chunk may claim more than the file holds (the walk ends there); any other chunk
-        that does is damage, and so is a file without a format chunk before its samples. */
-    juce::Result walkChunks (juce::InputStream& in, juce::int64 fileSize, const ChunkKind& kind, bool& haveSamples)
+        that does is damage, and so is a file without a format chunk before its samples. The
+        frames are those the header claims, cut at the end of the file. */
+    juce::Result walkChunks (juce::InputStream& in, juce::int64 fileSize, const ChunkKind& kind, PcmLayout& layout)
     {
-        bool haveFormat = false;
+        bool haveFormat = false, haveSamples = false;
+        juce::int64 claimedBytes = 0;
 
         for (juce::int64 position = 12; ! (haveFormat && haveSamples) && position + 8 <= fileSize;)
         {
@@ -76,7 +67,7 @@ namespace
                 break;
 
             const auto body = position + 8;
-            auto size = (juce::int64) (kind.bigEndian ? be32 (header + 4) : le32 (header + 4));
+            auto size = (juce::int64) (kind.bigEndian ? ByteOrder::bigEndianInt (header + 4) : ByteOrder::littleEndianInt (header + 4));
             const bool samples = is (header, kind.samplesId);
 
             if (! samples && body + size > fileSize)
@@ -86,7 +77,7 @@ namespace
             auto read = juce::Result::ok();
 
             if (samples)
-                kind.readSamples (start, body, size);
+                claimedBytes = kind.readSamples (start, body, size);
             else if (is (header, kind.formatId))
                 read = kind.readFormat (start, size);
             else if (kind.readOther)
@@ -103,6 +94,16 @@ namespace
         if (! haveFormat)
             return juce::Result::fail (juce::String ("a damaged ") + kind.name + " file: no '" + kind.formatId + "' chunk before its samples");
 
+        if (! haveSamples || claimedBytes <= 0)
+            return juce::Result::ok(); // no frames
+
+        // A WAV file counts its frames by the size of its samples; AIFF's common chunk counts
+        // them, and its sound chunk's own size may say less or more.
+        if (! layout.aiff)
+            layout.claimedFrames = claimedBytes / layout.bytesPerFrame();
+
+        const auto claimed = juce::jmin (claimedBytes, layout.claimedFrames * layout.bytesPerFrame());
+        layout.frames = juce::jlimit ((juce::int64) 0, claimed, fileSize - layout.dataStart) / layout.bytesPerFrame();
         return juce::Result::ok();
     }
 
@@ -115,11 +116,11 @@ namespace
         if (size < 16)
             return juce::Result::fail ("a damaged WAV file: its 'fmt ' chunk is too short");
 
-        auto tag = le16 (fmt);
-        const auto channels = (int) le16 (fmt + 2);
-        const auto rate = le32 (fmt + 4);
-        const auto blockAlign = (int) le16 (fmt + 12);
-        const auto bits = (int) le16 (fmt + 14);
+        auto tag = ByteOrder::littleEndianShort (fmt);
+        const auto channels = (int) ByteOrder::littleEndianShort (fmt + 2);
+        const auto rate = ByteOrder::littleEndianInt (fmt + 4);
+        const auto blockAlign = (int) ByteOrder::littleEndianShort (fmt + 12);
+        const auto bits = (int) ByteOrder::littleEndianShort (fmt + 14);
         auto validBits = bits;
         auto containerBits = (bits + 7) / 8 * 8;
 
@@ -128,9 +129,9 @@ namespace
             if (size < 40 || std::memcmp (fmt + 26, guidTail, sizeof (guidTail)) != 0)
                 return juce::Result::fail ("a WAV file of a format it does not know (an extensible format without a known sub-format)");
 
-            tag = le16 (fmt + 24);
+            tag = ByteOrder::littleEndianShort (fmt + 24);
             containerBits = bits;
-            validBits = le16 (fmt + 18) != 0 ? (int) le16 (fmt + 18) : bits;
+            validBits = ByteOrder::littleEndianShort (fmt + 18) != 0 ? (int) ByteOrder::littleEndianShort (fmt + 18) : bits;
         }
 
         if (tag != 1 && tag != 3)
@@ -164,8 +165,6 @@ namespace
     {
         const bool rf64 = is (head, "RF64") || is (head, "BW64");
         juce::uint64 rf64DataSize = 0;
-        juce::int64 claimedBytes = 0;
-        bool haveData = false;
 
         ChunkKind wav { "WAV", false, "fmt ", "data", {}, {}, {} };
         wav.readFormat = [&layout] (const juce::uint8* start, juce::int64 size)
@@ -176,27 +175,18 @@ namespace
                 size = (juce::int64) juce::jmin (rf64DataSize, (juce::uint64) std::numeric_limits<juce::int64>::max() / 2);
 
             layout.dataStart = body;
-            claimedBytes = size;
+            return size;
         };
         wav.readOther = [&] (const juce::uint8* id, const juce::uint8* start, juce::int64 size)
         {
             if (! rf64 || ! is (id, "ds64"))
                 return juce::Result::ok();
 
-            rf64DataSize = le64 (start + 8);
+            rf64DataSize = ByteOrder::littleEndianInt64 (start + 8);
             return size < 24 ? juce::Result::fail ("a damaged RF64 file: its 'ds64' chunk is too short") : juce::Result::ok();
         };
 
-        if (const auto walked = walkChunks (in, fileSize, wav, haveData); walked.failed())
-            return walked;
-
-        if (haveData)
-        {
-            layout.claimedFrames = claimedBytes / layout.bytesPerFrame();
-            countFrames (layout, claimedBytes, fileSize);
-        }
-
-        return juce::Result::ok();
+        return walkChunks (in, fileSize, wav, layout);
     }
 
     //==============================================================================
@@ -205,10 +195,10 @@ namespace
         if (size < (aifc ? 22 : 18))
             return juce::Result::fail ("a damaged AIFF file: its 'COMM' chunk is too short");
 
-        const auto channels = (int) be16 (comm);
-        const auto bits = (int) be16 (comm + 6);
+        const auto channels = (int) ByteOrder::bigEndianShort (comm);
+        const auto bits = (int) ByteOrder::bigEndianShort (comm + 6);
         const auto* rate = comm + 8;
-        layout.claimedFrames = be32 (comm + 2);
+        layout.claimedFrames = ByteOrder::bigEndianInt (comm + 2);
         layout.bigEndian = true;
 
         if (aifc)
@@ -232,8 +222,8 @@ namespace
             return unreadableFormat ("AIFF", channels, bits, channels * containerBytes);
 
         // The rate is an 80-bit extended float; JUCE's reader takes 2 Hz up to 2^30 Hz.
-        const auto exponent = (int) (be16 (rate) & 0x7fff);
-        const auto value = std::ldexp ((double) be64 (rate + 2), exponent - 16383 - 63);
+        const auto exponent = (int) (ByteOrder::bigEndianShort (rate) & 0x7fff);
+        const auto value = std::ldexp ((double) ByteOrder::bigEndianInt64 (rate + 2), exponent - 16383 - 63);
 
         if ((rate[0] & 0x80) != 0 || exponent < 0x4000 || exponent > 0x401c || ! (value >= 2.0))
             return juce::Result::fail ("a damaged AIFF file: its sample rate is not one it can use");
@@ -250,8 +240,6 @@ namespace
     juce::Result readAiff (juce::InputStream& in, juce::int64 fileSize, const juce::uint8* head, PcmLayout& layout)
     {
         const bool aifc = is (head + 8, "AIFC");
-        juce::int64 claimedBytes = 0;
-        bool haveData = false;
 
         ChunkKind aiff { "AIFF", true, "COMM", "SSND", {}, {}, {} };
         aiff.readFormat = [&layout, aifc] (const juce::uint8* start, juce::int64 size)
@@ -259,22 +247,11 @@ namespace
         aiff.readSamples = [&] (const juce::uint8* start, juce::int64 body, juce::int64& size)
         {
             // The samples start after an offset and a block size, and the offset's bytes.
-            layout.dataStart = body + 8 + (juce::int64) be32 (start);
-            claimedBytes = size - 8 - (juce::int64) be32 (start);
+            layout.dataStart = body + 8 + (juce::int64) ByteOrder::bigEndianInt (start);
+            return size - 8 - (juce::int64) ByteOrder::bigEndianInt (start);
         };
 
-        if (const auto walked = walkChunks (in, fileSize, aiff, haveData); walked.failed())
-            return walked;
-
-        if (! haveData || claimedBytes <= 0)
-        {
-            layout.frames = 0;
-            return juce::Result::ok();
-        }
-
-        // The common chunk counts the frames; the sound chunk's own size may say less or more.
-        countFrames (layout, juce::jmin (claimedBytes, layout.claimedFrames * layout.bytesPerFrame()), fileSize);
-        return juce::Result::ok();
+        return walkChunks (in, fileSize, aiff, layout);
     }
 
     //==============================================================================
@@ -282,11 +259,10 @@ namespace
     class PlainPcmStream final : public juce::InputStream
     {
     public:
-        PlainPcmStream (juce::MemoryBlock headerToUse, std::unique_ptr<juce::InputStream> fileToRead, juce::int64 dataStart, juce::int64 dataLength)
-            : header (std::move (headerToUse))
-            , file (std::move (fileToRead))
-            , start (dataStart)
-            , length ((juce::int64) header.getSize() + dataLength)
+        PlainPcmStream (const juce::MemoryBlock& headerToUse, std::unique_ptr<juce::InputStream> file, juce::int64 dataStart, juce::int64 dataLength)
+            : header (headerToUse, true)
+            , samples (file.release(), dataStart, dataLength, true)
+            , length ((juce::int64) headerToUse.getSize() + dataLength)
         {
         }
 
@@ -302,43 +278,24 @@ namespace
 
         int read (void* destination, int maxBytes) override
         {
+            const auto headerSize = header.getTotalLength();
             auto* out = static_cast<char*> (destination);
-            auto wanted = (int) juce::jmin ((juce::int64) juce::jmax (0, maxBytes), length - position);
             int done = 0;
-            const auto headerSize = (juce::int64) header.getSize();
 
-            if (position < headerSize && wanted > 0)
-            {
-                const auto fromHeader = (int) juce::jmin ((juce::int64) wanted, headerSize - position);
-                std::memcpy (out, static_cast<const char*> (header.getData()) + position, (size_t) fromHeader);
-                done += fromHeader;
-                wanted -= fromHeader;
-                position += fromHeader;
-            }
+            if (position < headerSize && header.setPosition (position))
+                done = header.read (out, maxBytes);
 
-            if (wanted > 0)
-            {
-                const auto inFile = start + position - headerSize;
+            if (done < maxBytes && position + done < length && samples.setPosition (position + done - headerSize))
+                done += juce::jmax (0, samples.read (out + done, maxBytes - done));
 
-                if (file->getPosition() != inFile && ! file->setPosition (inFile))
-                    return done;
-
-                const auto got = file->read (out + done, wanted);
-
-                if (got > 0)
-                {
-                    done += got;
-                    position += got;
-                }
-            }
-
+            position += done;
             return done;
         }
 
     private:
-        const juce::MemoryBlock header;
-        const std::unique_ptr<juce::InputStream> file;
-        const juce::int64 start, length;
+        juce::MemoryInputStream header;
+        juce::SubregionStream samples;
+        const juce::int64 length;
         juce::int64 position = 0;
     };
 
@@ -422,23 +379,14 @@ Container recogniseContainer (const void* firstBytes, size_t size)
 juce::Result readPcmLayout (juce::InputStream& file, PcmLayout& layout)
 {
     layout = {};
-    juce::uint8 head[12];
-    const auto fileSize = file.getTotalLength();
+    juce::uint8 head[12] {};
+    const auto container = readAt (file, 0, head, 12) ? recogniseContainer (head, sizeof (head)) : Container::unknown;
 
-    if (! readAt (file, 0, head, 12))
-        return juce::Result::fail ("not a WAV or AIFF file");
+    if (container == Container::wav)
+        return readWav (file, file.getTotalLength(), head, layout);
 
-    switch (recogniseContainer (head, sizeof (head)))
-    {
-        case Container::wav:
-            return readWav (file, fileSize, head, layout);
-        case Container::aiff:
-            return readAiff (file, fileSize, head, layout);
-        case Container::unknown:
-        case Container::flac:
-        case Container::ogg:
-            break;
-    }
+    if (container == Container::aiff)
+        return readAiff (file, file.getTotalLength(), head, layout);
 
     return juce::Result::fail ("not a WAV or AIFF file");
 }
@@ -446,8 +394,8 @@ juce::Result readPcmLayout (juce::InputStream& file, PcmLayout& layout)
 std::unique_ptr<juce::AudioFormatReader> createPcmReader (std::unique_ptr<juce::InputStream> file, const PcmLayout& layout)
 {
     const auto dataBytes = layout.frames * layout.bytesPerFrame();
-    auto header = layout.aiff ? plainAiffHeader (layout, dataBytes) : plainWavHeader (layout, dataBytes);
-    auto* plain = new PlainPcmStream (std::move (header), std::move (file), layout.dataStart, dataBytes);
+    const auto header = layout.aiff ? plainAiffHeader (layout, dataBytes) : plainWavHeader (layout, dataBytes);
+    auto* plain = new PlainPcmStream (header, std::move (file), layout.dataStart, dataBytes);
 
     if (layout.aiff)
         return std::unique_ptr<juce::AudioFormatReader> (juce::AiffAudioFormat().createReaderFor (plain, true));

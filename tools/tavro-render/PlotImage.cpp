@@ -12,7 +12,8 @@ namespace
     namespace Fonts = tavro::Fonts;
 
     constexpr float margin = 48.0f;
-    const juce::Rectangle<float> envelopePanel { margin, 108.0f, (float) plotWidth - 2.0f * margin, 300.0f };
+    constexpr float innerWidth = (float) plotWidth - 2.0f * margin; // between the margins
+    const juce::Rectangle<float> envelopePanel { margin, 108.0f, innerWidth, 300.0f };
     const juce::Rectangle<float> cyclePanel { margin, 424.0f, 760.0f, 248.0f };
     const juce::Rectangle<float> numbersPanel { 824.0f, 424.0f, (float) plotWidth - margin - 824.0f, 248.0f };
 
@@ -78,22 +79,20 @@ namespace
 
     void drawHeader (juce::Graphics& g, const PlotData& data)
     {
-        const auto width = (float) plotWidth - 2.0f * margin;
-
         g.setColour (Palette::textMuted);
         g.setFont (Fonts::caption());
-        g.drawText ("HALVORN  /  MOVEMENT FX  /  OFFLINE RENDER", juce::Rectangle<float> (margin, 22.0f, width, 16.0f), juce::Justification::centredLeft);
+        g.drawText ("HALVORN  /  MOVEMENT FX  /  OFFLINE RENDER", juce::Rectangle<float> (margin, 22.0f, innerWidth, 16.0f), juce::Justification::centredLeft);
 
         g.setColour (Palette::textBright);
         g.setFont (Fonts::title());
         g.drawText ("TAVRO", juce::Rectangle<float> (margin, 40.0f, 300.0f, 50.0f), juce::Justification::centredLeft);
 
         g.setFont (juce::Font (24.0f, juce::Font::bold));
-        g.drawText (data.title.toUpperCase(), juce::Rectangle<float> (margin + 300.0f, 34.0f, width - 300.0f, 30.0f), juce::Justification::centredRight);
+        g.drawText (data.title.toUpperCase(), juce::Rectangle<float> (margin + 300.0f, 34.0f, innerWidth - 300.0f, 30.0f), juce::Justification::centredRight);
 
         g.setColour (Palette::textMuted);
         g.setFont (Fonts::small());
-        g.drawText (data.subtitle, juce::Rectangle<float> (margin + 300.0f, 66.0f, width - 300.0f, 18.0f), juce::Justification::centredRight);
+        g.drawText (data.subtitle, juce::Rectangle<float> (margin + 300.0f, 66.0f, innerWidth - 300.0f, 18.0f), juce::Justification::centredRight);
     }
 
     void drawEnvelopes (juce::Graphics& g, const PlotData& data)
@@ -104,12 +103,8 @@ namespace
         const auto area = juce::Rectangle<float> (envelopePanel.getX() + 20.0f, envelopePanel.getY() + 40.0f,
                                                   (float) plotEnvelopeColumns, envelopePanel.getHeight() - 72.0f);
 
-        float loudest = 0.0f;
-
-        for (const auto* peaks : { &data.inputPeaks, &data.outputPeaks })
-            for (auto peak : *peaks)
-                loudest = juce::jmax (loudest, peak);
-
+        const auto loudest = juce::jmax (juce::findMaximum (data.inputPeaks.data(), (int) data.inputPeaks.size()),
+                                         juce::findMaximum (data.outputPeaks.data(), (int) data.outputPeaks.size()));
         const auto scale = loudest > 0.0f ? 1.0f / loudest : 1.0f;
 
         // Cycle grid, numbered below; numbers thin out when cycles are narrow.
@@ -271,14 +266,13 @@ namespace
 
     void drawFooter (juce::Graphics& g, const PlotData& data)
     {
-        const auto width = (float) plotWidth - 2.0f * margin;
         g.setColour (Palette::rule);
-        g.fillRect (margin, 688.0f, width, 1.0f);
+        g.fillRect (margin, 688.0f, innerWidth, 1.0f);
 
         g.setColour (Palette::textMuted);
         g.setFont (Fonts::small());
-        g.drawText (data.footer, juce::Rectangle<float> (margin, 694.0f, width - 200.0f, 18.0f), juce::Justification::centredLeft);
-        g.drawText (data.credit, juce::Rectangle<float> (margin + width - 200.0f, 694.0f, 200.0f, 18.0f), juce::Justification::centredRight);
+        g.drawText (data.footer, juce::Rectangle<float> (margin, 694.0f, innerWidth - 200.0f, 18.0f), juce::Justification::centredLeft);
+        g.drawText (data.credit, juce::Rectangle<float> (margin + innerWidth - 200.0f, 694.0f, 200.0f, 18.0f), juce::Justification::centredRight);
     }
 } // namespace
 

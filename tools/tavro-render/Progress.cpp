@@ -6,15 +6,12 @@ namespace tavro::render
 {
 juce::String clockTime (double seconds)
 {
-    const auto whole = (juce::int64) std::floor (juce::jmax (0.0, seconds));
-    const auto hours = whole / 3600;
-    const auto minutes = (whole / 60) % 60;
-    const auto secs = whole % 60;
-    const auto two = [] (juce::int64 v)
-    { return juce::String (v).paddedLeft ('0', 2); };
+    const auto whole = (long long) std::floor (juce::jmax (0.0, seconds));
 
-    return hours > 0 ? juce::String (hours) + ":" + two (minutes) + ":" + two (secs)
-                     : juce::String (minutes) + ":" + two (secs);
+    if (whole >= 3600)
+        return juce::String::formatted ("%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+
+    return juce::String::formatted ("%lld:%02lld", whole / 60, whole % 60);
 }
 
 juce::String realtimeText (double audioSeconds, double wallSeconds)

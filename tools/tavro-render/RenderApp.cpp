@@ -215,13 +215,8 @@ namespace
             const auto plotFile = folder.getChildFile ("tavro-demo-plot.png");
             chooseEncoding (dryFile);
 
-            // Drop Pump unless the settings say otherwise; the folder once the settings hold.
-            CommandLine withPreset = options;
-
-            if (withPreset.preset.isEmpty() && withPreset.stateFile.isEmpty())
-                withPreset.preset = "1";
-
-            if (auto failure = applySettings (processor, withPreset, source))
+            // The folder once the settings hold.
+            if (auto failure = applySettings (processor, options, source))
                 return failure;
 
             if (! folder.createDirectory())
@@ -336,22 +331,22 @@ namespace
             const bool oneFile = options.outputFolder.isEmpty(); // a single render or the demo
             std::vector<JobSpec> jobs;
             std::vector<std::unique_ptr<StagedOutputs>> stagedFiles;
+            JobSpec common; // what every job of the run shares
+            common.encoding = encoding;
+            common.host = host;
+            common.settingsName = source.name + (source.edited ? " (edited)" : "");
+            processor.getStateInformation (common.settings);
 
             for (const auto& item : items)
             {
                 stagedFiles.push_back (oneFile ? nullptr : std::make_unique<StagedOutputs>());
                 auto& staging = oneFile ? staged : *stagedFiles.back();
-                JobSpec job;
+                auto& job = jobs.emplace_back (common);
                 job.input = item.input;
                 job.inputName = item.name;
                 job.output = staging.stage (item.output);
                 job.outputName = item.output.getFileName();
                 job.plot = plot != juce::File() ? staging.stage (plot) : juce::File();
-                job.encoding = encoding;
-                job.host = host;
-                job.settingsName = source.name + (source.edited ? " (edited)" : "");
-                processor.getStateInformation (job.settings);
-                jobs.push_back (job);
             }
 
             JobPool pool (std::move (jobs));
@@ -532,6 +527,10 @@ int runTavroRender (const juce::StringArray& arguments, const Console& console)
                                                                : parameterTable (processor));
         return exitOk;
     }
+
+    // The demo plays Drop Pump unless the settings say otherwise.
+    if (options.task == Task::demo && options.preset.isEmpty() && options.stateFile.isEmpty())
+        options.preset = "1";
 
     Run run (options, console);
     const auto failure = options.task == Task::render  ? run.renderFile()

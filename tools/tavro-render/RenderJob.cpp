@@ -9,6 +9,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
@@ -33,8 +34,6 @@ namespace tavro::render
 {
 namespace
 {
-    juce::String channelWord (int numChannels) { return numChannels == 1 ? "mono" : "stereo"; }
-
     /** The plot of a render: the envelopes recorded while it ran and the trace of one cycle. */
     juce::Result writePlot (const JobSpec& spec, TavroProcessor& processor, const MovementTrace& trace, const EnvelopeRecorder& envelopes,
                             double sampleRate, int numChannels)
@@ -74,7 +73,7 @@ namespace
                                value (tavro::ids::filter), value (tavro::ids::cutoff) + " Hz", value (tavro::ids::mix),
                                trace.hostLocked ? juce::String ("HOST LOCKED") : juce::String ("FREE") };
         data.footer = spec.inputName + "  /  " + spec.outputName + "  /  " + juce::String (juce::roundToInt (sampleRate)) + " Hz "
-                      + channelWord (numChannels).toUpperCase() + "  /  " + spec.encoding.describe().toUpperCase();
+                      + juce::AudioChannelSet::canonicalChannelSet (numChannels).getDescription().toUpperCase() + "  /  " + spec.encoding.describe().toUpperCase();
         data.credit = "TAVRO-RENDER " TAVRO_RENDER_VERSION;
 
         return writePng (drawRenderPlot (data), spec.plot);
@@ -87,6 +86,9 @@ namespace
         for (auto remaining = text.getNumBytesAsUTF8(); remaining > 0;)
         {
             const auto written = ::write (fd, data, remaining);
+
+            if (written < 0 && errno == EINTR)
+                continue;
 
             if (written <= 0)
                 return; // the waiting process has gone: nothing is listening
@@ -122,7 +124,7 @@ juce::MemoryBlock JobSpec::toBytes() const
     out.writeString (plot.getFullPathName());
     out.writeString (inputName);
     out.writeString (outputName);
-    out.writeInt (encoding.container == OutputEncoding::Container::flac ? 1 : 0);
+    out.writeInt (encoding.container == Container::flac ? 1 : 0);
     out.writeInt (encoding.bitsPerSample);
     out.writeBool (encoding.floatingPoint);
     out.writeDouble (host.bpm);
@@ -138,18 +140,12 @@ juce::MemoryBlock JobSpec::toBytes() const
 bool JobSpec::fromBytes (const juce::MemoryBlock& bytes, JobSpec& spec)
 {
     juce::MemoryInputStream in (bytes, false);
-    const auto file = [&in]
-    {
-        const auto path = in.readString();
-        return path.isEmpty() ? juce::File() : juce::File (path);
-    };
-
-    spec.input = file();
-    spec.output = file();
-    spec.plot = file();
+    spec.input = juce::File (in.readString()); // an empty path is no file
+    spec.output = juce::File (in.readString());
+    spec.plot = juce::File (in.readString());
     spec.inputName = in.readString();
     spec.outputName = in.readString();
-    spec.encoding.container = in.readInt() == 1 ? OutputEncoding::Container::flac : OutputEncoding::Container::wav;
+    spec.encoding.container = in.readInt() == 1 ? Container::flac : Container::wav;
     spec.encoding.bitsPerSample = in.readInt();
     spec.encoding.floatingPoint = in.readBool();
     spec.host.bpm = in.readDouble();
@@ -265,25 +261,14 @@ void runJob (const JobSpec& spec, JobReporter& reporter)
     reporter.done (rendered.samplesWritten, rendered.outputPeak);
 }
 
-int runJobWorker()
+int runJobWorker (const char* job)
 {
     limitWorker();
 
-    juce::MemoryOutputStream received;
-
-    for (char buffer[4096];;)
-    {
-        const auto got = ::read (STDIN_FILENO, buffer, sizeof (buffer));
-
-        if (got <= 0)
-            break;
-
-        received.write (buffer, (size_t) got);
-    }
-
+    juce::MemoryBlock received;
     JobSpec spec;
 
-    if (! JobSpec::fromBytes (received.getMemoryBlock(), spec) || spec.input == juce::File() || spec.output == juce::File())
+    if (! received.fromBase64Encoding (job) || ! JobSpec::fromBytes (received, spec) || spec.input == juce::File() || spec.output == juce::File())
     {
         std::fputs ("tavro-render: the worker mode runs jobs for tavro-render itself\n", stderr);
         return 2;

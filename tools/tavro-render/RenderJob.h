@@ -56,10 +56,14 @@ private:
     finds is reported, the outcome last. */
 void runJob (const JobSpec& spec, JobReporter& reporter);
 
-/** The worker's side of a job, for the program's hidden worker mode: reads the job from standard
-    input, runs it, reports on standard output, and returns the process's exit code. The worker
+/** The hidden first argument that makes the program a worker (main.cpp). */
+inline constexpr const char* workerArgument = "--render-worker";
+
+/** The worker's side of a job, for the program's hidden worker mode: reads the job from its
+    argument (JobSpec::toBytes in base 64), runs it, reports on standard output, and returns the
+    process's exit code. The worker
     ends with the process that started it, stops for no signal of the user's (that process
     ends it), is held to the memory any input may take, and lets a write past a file-size limit
     fail instead of ending it. */
-int runJobWorker();
+int runJobWorker (const char* job);
 } // namespace tavro::render

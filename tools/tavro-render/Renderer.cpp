@@ -61,8 +61,7 @@ juce::Result renderFile (TavroProcessor& processor, juce::AudioFormatReader& rea
         juce::AudioBuffer<float> view (blockSpace.getArrayOfWritePointers(), numChannels, length);
 
         if (callbacks.observe)
-            for (int channel = 0; channel < numChannels; ++channel)
-                dry.copyFrom (channel, 0, view, channel, 0, length);
+            dry.makeCopyOf (view, true); // in the space it has
 
         transport.moveTo (position);
         processor.processBlock (view, midi);
@@ -77,10 +76,7 @@ juce::Result renderFile (TavroProcessor& processor, juce::AudioFormatReader& rea
         }
 
         if (callbacks.observe)
-        {
-            const juce::AudioBuffer<float> dryView (dry.getArrayOfWritePointers(), numChannels, length);
-            callbacks.observe (dryView, view, position);
-        }
+            callbacks.observe (dry, view, position);
 
         position += length;
         report.samplesWritten = position;

@@ -11,8 +11,8 @@
 int main (int argc, char* argv[])
 {
     // A worker process that renders one file for the program that started it (JobPool.h).
-    if (argc == 2 && std::strcmp (argv[1], "--render-worker") == 0)
-        return tavro::render::runJobWorker();
+    if (argc == 3 && std::strcmp (argv[1], tavro::render::workerArgument) == 0)
+        return tavro::render::runJobWorker (argv[2]);
 
     // First, before anything starts a thread: Ctrl-C becomes a question the render asks.
     tavro::render::InterruptWatch interrupts;
