@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -43,8 +44,8 @@ struct JobPool::Worker
 {
     size_t index = 0;
     pid_t pid = -1;
-    int reports = -1; // the read end of the worker's standard output
-    juce::String pending;
+    int reports = -1;    // the read end of the worker's standard output
+    std::string pending; // the bytes of a report not yet ended, decoded only as a whole line
     double startedAt = 0.0, lastHeard = 0.0;
     juce::int64 inputBytes = 0;
     bool resultReceived = false;
@@ -210,12 +211,13 @@ void JobPool::readReports (Worker& worker)
             return;
         }
 
-        worker.pending += juce::String::fromUTF8 (buffer, (int) got);
+        // A read may end inside a character of a name in a message: lines are decoded whole.
+        worker.pending.append (buffer, (size_t) got);
 
-        for (auto end = worker.pending.indexOfChar ('\n'); end >= 0; end = worker.pending.indexOfChar ('\n'))
+        for (auto end = worker.pending.find ('\n'); end != std::string::npos; end = worker.pending.find ('\n'))
         {
-            handleReport (worker, worker.pending.substring (0, end));
-            worker.pending = worker.pending.substring (end + 1);
+            handleReport (worker, juce::String::fromUTF8 (worker.pending.data(), (int) end));
+            worker.pending.erase (0, end + 1);
         }
     }
 }

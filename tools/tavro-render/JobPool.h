@@ -42,9 +42,9 @@ struct JobOutcome
     after N s" when its worker goes silent for longer than its time budget allows, and the
     others go on. The budgets grow with the size of the input: a worker must report progress
     at least every 10 s plus 1 s per 10 MiB, and finish within 60 s plus 20 s per MiB plus a
-    tenth of the audio's length. A stop
-    request ends every worker at once, a stuck one included. Everything here runs on the
-    calling thread; the workers' reports arrive through pipes. */
+    tenth of the audio's length. A stop request ends every worker at once, a stuck one
+    included. Everything here runs on the calling thread; the workers' reports arrive through
+    pipes. */
 class JobPool
 {
 public:
