@@ -165,12 +165,18 @@ static int bothRunning (Loop* loop)
     return 0;
 }
 
-/* Opens, sets up and activates the player and the recorder; whether the server runs both. */
-static int startClients (Loop* loop)
+/* Opens, sets up and activates the player and the recorder; whether the server runs both. Each
+   attempt names its clients anew ("tavro-test-player-1", then "tavro-test-player-2" ...): the
+   server drops a closed client's semaphore in its own time, and a new client of the same name
+   could be left waiting on the one it drops. */
+static int startClients (Loop* loop, int attempt)
 {
     jack_status_t status;
-    loop->player = jack_client_open ("tavro-test-player", JackNoStartServer | JackUseExactName, &status);
-    loop->recorder = jack_client_open ("tavro-test-recorder", JackNoStartServer | JackUseExactName, &status);
+    char player[64], recorder[64];
+    snprintf (player, sizeof (player), "tavro-test-player-%d", attempt);
+    snprintf (recorder, sizeof (recorder), "tavro-test-recorder-%d", attempt);
+    loop->player = jack_client_open (player, JackNoStartServer | JackUseExactName, &status);
+    loop->recorder = jack_client_open (recorder, JackNoStartServer | JackUseExactName, &status);
     if (loop->player == NULL || loop->recorder == NULL)
         return 0;
 
@@ -539,7 +545,7 @@ int main (int argc, char** argv)
     // takes the place of the device's capture at the inputs; the outputs keep going to the
     // device as well as to the recorder.
     int running = 0;
-    for (int attempt = 1; attempt <= 3 && ! running; ++attempt)
+    for (int attempt = 1; attempt <= 5 && ! running; ++attempt)
     {
         if (attempt > 1)
         {
@@ -549,7 +555,7 @@ int main (int argc, char** argv)
             if (loop.recorder != NULL)
                 jack_client_close (loop.recorder);
         }
-        running = startClients (&loop) && connectClients (client, &loop, inputs, outputs, device);
+        running = startClients (&loop, attempt) && connectClients (client, &loop, inputs, outputs, device);
     }
     if (! running)
         return fail ("the server does not run the test's clients");

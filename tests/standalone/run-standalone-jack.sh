@@ -59,6 +59,12 @@ for slot in 0 1 2 3 4 5 6 7; do
   exec {lock_fd}>&-
 done
 [ -n "$server" ] || { echo "no free JACK server name: eight runs of this test at once?"; exit 1; }
+# A server that was killed leaves its clients' semaphores in /dev/shm. A new server of the same
+# name opens them again with whatever count they were left at, and a client of a name used
+# before can then wait on one the server no longer posts (seen as a recorder never woken). No
+# server of this name runs while the lock is held.
+forget_server() { rm -f "/dev/shm/jack_sem.$(id -u)_${server}_"*; }
+forget_server
 export JACK_DEFAULT_SERVER="$server" JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1
 
 stop() { # PID SECONDS: asks the process to end, and ends it after SECONDS
@@ -74,6 +80,7 @@ cleanup() {
   stop "${app_pid:-}" 5
   # jackd waits up to 4 s for each client that does not answer before it leaves.
   stop "${jackd_pid:-}" 20
+  forget_server
   rm -rf "$work"
 }
 trap cleanup EXIT
