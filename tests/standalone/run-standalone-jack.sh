@@ -22,7 +22,7 @@
 # OUT_FOLDER gets the logs of the application, the server and the test's clients, the recording
 # that was checked (standalone-jack-recording.wav) and a screenshot (standalone-jack.png).
 set -euo pipefail
-source "$(dirname "$0")/../support/await-quit.sh"
+source "$(dirname "$0")/../support/app-window.sh"
 
 app="$1"
 jack_loop="$2"
@@ -127,14 +127,8 @@ SETTINGS
 HOME="$home" "$app" >"$out/standalone-jack.log" 2>&1 &
 app_pid=$!
 
-window=""
-for _ in $(seq 150); do
-  window=$(xwininfo -root -tree 2>/dev/null | grep "\"$client\"" | head -1 | awk '{print $1}') || true
-  [ -n "$window" ] && break
-  kill -0 "$app_pid" 2>/dev/null || { echo "the application exited early:"; cat "$out/standalone-jack.log"; exit 1; }
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no window titled \"$client\" appeared"; exit 1; }
+window_titled() { xwininfo -root -tree | grep "\"$client\"" | head -1 | awk '{print $1}'; }
+await_window "$app_pid" 15 "$out/standalone-jack.log" window_titled || exit 1
 echo "window $window appeared"
 
 # How often the server found each client unfinished at the end of a period, as "woken but not yet

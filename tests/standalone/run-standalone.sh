@@ -10,7 +10,7 @@
 # APPLICATION is a wrapper that gives it a home of its own (the installed package's test runs it
 # inside a Debian root); by default the script makes a private one.
 set -euo pipefail
-source "$(dirname "$0")/../support/await-quit.sh"
+source "$(dirname "$0")/../support/app-window.sh"
 
 app="$1"
 out="${2:-screenshots}"
@@ -58,14 +58,8 @@ HOME="$home" DISPLAY="$display" "$app" >"$out/standalone.log" 2>&1 &
 app_pid=$!
 
 # Wait for the main window.
-window=""
-for _ in $(seq 150); do
-  window=$(xwininfo -display "$display" -root -tree 2>/dev/null | grep '"Halvorn TAVRO"' | head -1 | awk '{print $1}') || true
-  [ -n "$window" ] && break
-  kill -0 "$app_pid" 2>/dev/null || { echo "the application exited early"; cat "$out/standalone.log"; exit 1; }
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no window titled \"Halvorn TAVRO\" appeared"; exit 1; }
+main_window() { xwininfo -display "$display" -root -tree | grep '"Halvorn TAVRO"' | head -1 | awk '{print $1}'; }
+await_window "$app_pid" 15 "$out/standalone.log" main_window || exit 1
 echo "window $window appeared"
 
 # Give it a few frames to paint, then take the whole screen.

@@ -8,7 +8,7 @@
 #
 # Needs WINEPREFIX naming a prefix that is already booted (scripts/windows-test.sh makes one).
 set -euo pipefail
-source "$(dirname "$0")/../support/await-quit.sh"
+source "$(dirname "$0")/../support/app-window.sh"
 
 exe="$1"
 out="${2:-screenshots}"
@@ -44,15 +44,11 @@ DISPLAY="$display" wine "$exe" </dev/null >"$out/windows-standalone.log" 2>&1 &
 app_pid=$!
 
 # The main window: the one titled "Halvorn TAVRO" that is at least as large as the editor.
-window=""
-for _ in $(seq 300); do
-  window=$(xwininfo -display "$display" -root -tree 2>/dev/null \
-    | awk '/"Halvorn TAVRO"/ { split($(NF-1), size, "[x+]"); if (size[1] >= 840 && size[2] >= 700) { print $1; exit } }') || true
-  [ -n "$window" ] && break
-  kill -0 "$app_pid" 2>/dev/null || { echo "the application exited early"; cat "$out/windows-standalone.log"; exit 1; }
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no window titled \"Halvorn TAVRO\" of the editor's size appeared"; exit 1; }
+editor_sized_window() {
+  xwininfo -display "$display" -root -tree \
+    | awk '/"Halvorn TAVRO"/ { split($(NF-1), size, "[x+]"); if (size[1] >= 840 && size[2] >= 700) { print $1; exit } }'
+}
+await_window "$app_pid" 30 "$out/windows-standalone.log" editor_sized_window || exit 1
 echo "window $window appeared"
 
 sleep 2
