@@ -117,11 +117,11 @@ void renderSessionInOneProcess (benchmark::State& state)
     const auto& files = session();
     TavroProcessor settings;
     settings.applyPreset (0);
-    std::vector<tavro::render::JobSpec> jobs;
+    std::vector<tavro::render::JobRequest> jobs;
 
     for (const auto& input : files.inputs)
     {
-        tavro::render::JobSpec job;
+        tavro::render::JobRequest job;
         job.input = input;
         job.output = files.folder.getChildFile ("out").getChildFile (input.getFileName());
         settings.getStateInformation (job.settings);

@@ -72,7 +72,7 @@ TEST (Discovery, NameClassUriPortsAndFeatures)
     ASSERT_NE (name, nullptr);
     EXPECT_STREQ (lilv_node_as_string (name.get()), "Halvorn TAVRO");
     // The class hosts sort and tag by, from lv2core's vocabulary: a modulation effect, as the
-    // VST3's "Fx|Modulation" says. lilv knows it from the specification's Turtle, so its label
+    // VST3's "Fx|Modulation" says. lilv knows it from lv2core's own Turtle, so its label
     // and parent come from there.
     const auto* pluginClass = lilv_plugin_get_class (p);
     EXPECT_STREQ (lilv_node_as_uri (lilv_plugin_class_get_uri (pluginClass)), LV2_CORE__ModulatorPlugin);

@@ -57,7 +57,7 @@ struct JobPool::Worker
     }
 };
 
-JobPool::JobPool (std::vector<JobSpec> jobsToRun)
+JobPool::JobPool (std::vector<JobRequest> jobsToRun)
     : jobs (std::move (jobsToRun))
     , outcomes (jobs.size())
 {
@@ -127,9 +127,9 @@ void JobPool::start (size_t index)
         return cannotStart (errno);
 
     // The job goes as the worker's argument: a few kilobytes, far below the system's limit.
-    auto spec = jobs[index];
-    spec.parentProcess = (int) getpid();
-    auto job = spec.toBytes().toBase64Encoding().toStdString();
+    auto request = jobs[index];
+    request.parentProcess = (int) getpid();
+    auto job = request.toBytes().toBase64Encoding().toStdString();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);

@@ -48,7 +48,7 @@ struct JobOutcome
 class JobPool
 {
 public:
-    explicit JobPool (std::vector<JobSpec> jobs);
+    explicit JobPool (std::vector<JobRequest> jobs);
     ~JobPool();
 
     /** Runs every job, at most numJobs at once, and returns when all have ended. shouldStop is
@@ -81,7 +81,7 @@ private:
     void readReports (Worker& worker);
     void handleReport (Worker& worker, const juce::String& line);
 
-    std::vector<JobSpec> jobs;
+    std::vector<JobRequest> jobs;
     std::vector<JobOutcome> outcomes; // filled in by the workers' reports as they arrive
     std::vector<std::unique_ptr<Worker>> running;
     std::vector<size_t> newlyEnded;

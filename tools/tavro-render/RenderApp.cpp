@@ -329,9 +329,9 @@ namespace
         std::vector<JobOutcome> renderJobs (const std::vector<Item>& items, const HostSettings& host, const juce::File& plot, int numJobs)
         {
             const bool oneFile = options.outputFolder.isEmpty(); // a single render or the demo
-            std::vector<JobSpec> jobs;
+            std::vector<JobRequest> jobs;
             std::vector<std::unique_ptr<StagedOutputs>> stagedFiles;
-            JobSpec common; // what every job of the run shares
+            JobRequest common; // what every job of the run shares
             common.encoding = encoding;
             common.host = host;
             common.settingsName = source.name + (source.edited ? " (edited)" : "");

@@ -35,7 +35,7 @@ namespace tavro::render
 namespace
 {
     /** The plot of a render: the envelopes recorded while it ran and the trace of one cycle. */
-    juce::Result writePlot (const JobSpec& spec, TavroProcessor& processor, const MovementTrace& trace, const EnvelopeRecorder& envelopes,
+    juce::Result writePlot (const JobRequest& request, TavroProcessor& processor, const MovementTrace& trace, const EnvelopeRecorder& envelopes,
                             double sampleRate, int numChannels)
     {
         PlotData data;
@@ -66,17 +66,17 @@ namespace
         const auto clock = bpm + (trace.hostLocked ? " BPM, HOST LOCKED" : " BPM, FREE RUNNING");
         const auto rate = value (tavro::ids::rate) + (value (tavro::ids::speed) != "1" ? " X" + value (tavro::ids::speed) : juce::String());
 
-        data.title = spec.settingsName;
+        data.title = request.settingsName;
         data.subtitle = (custom ? juce::String ("CUSTOM CURVE") : value (tavro::ids::shape)) + "  /  " + rate + "  /  " + clock;
         data.settingNames = { "SHAPE", "RATE", "VOLUME", "PAN", "FILTER", "CUTOFF", "MIX", "CLOCK" };
         data.settingValues = { custom ? juce::String ("CUSTOM") : value (tavro::ids::shape), rate, value (tavro::ids::volume), value (tavro::ids::pan),
                                value (tavro::ids::filter), value (tavro::ids::cutoff) + " Hz", value (tavro::ids::mix),
                                trace.hostLocked ? juce::String ("HOST LOCKED") : juce::String ("FREE") };
-        data.footer = spec.inputName + "  /  " + spec.outputName + "  /  " + juce::String (juce::roundToInt (sampleRate)) + " Hz "
-                      + juce::AudioChannelSet::canonicalChannelSet (numChannels).getDescription().toUpperCase() + "  /  " + spec.encoding.describe().toUpperCase();
+        data.footer = request.inputName + "  /  " + request.outputName + "  /  " + juce::String (juce::roundToInt (sampleRate)) + " Hz "
+                      + juce::AudioChannelSet::canonicalChannelSet (numChannels).getDescription().toUpperCase() + "  /  " + request.encoding.describe().toUpperCase();
         data.credit = "TAVRO-RENDER " TAVRO_RENDER_VERSION;
 
-        return writePng (drawRenderPlot (data), spec.plot);
+        return writePng (drawRenderPlot (data), request.plot);
     }
 
     void writeAll (int fd, const juce::String& text)
@@ -116,7 +116,7 @@ namespace
 } // namespace
 
 //==============================================================================
-juce::MemoryBlock JobSpec::toBytes() const
+juce::MemoryBlock JobRequest::toBytes() const
 {
     juce::MemoryOutputStream out;
     out.writeString (input.getFullPathName());
@@ -137,29 +137,29 @@ juce::MemoryBlock JobSpec::toBytes() const
     return out.getMemoryBlock();
 }
 
-bool JobSpec::fromBytes (const juce::MemoryBlock& bytes, JobSpec& spec)
+bool JobRequest::fromBytes (const juce::MemoryBlock& bytes, JobRequest& request)
 {
     juce::MemoryInputStream in (bytes, false);
-    spec.input = juce::File (in.readString()); // an empty path is no file
-    spec.output = juce::File (in.readString());
-    spec.plot = juce::File (in.readString());
-    spec.inputName = in.readString();
-    spec.outputName = in.readString();
-    spec.encoding.container = in.readInt() == 1 ? Container::flac : Container::wav;
-    spec.encoding.bitsPerSample = in.readInt();
-    spec.encoding.floatingPoint = in.readBool();
-    spec.host.bpm = in.readDouble();
-    spec.host.startBeats = in.readDouble();
-    spec.host.blockSize = in.readInt();
+    request.input = juce::File (in.readString()); // an empty path is no file
+    request.output = juce::File (in.readString());
+    request.plot = juce::File (in.readString());
+    request.inputName = in.readString();
+    request.outputName = in.readString();
+    request.encoding.container = in.readInt() == 1 ? Container::flac : Container::wav;
+    request.encoding.bitsPerSample = in.readInt();
+    request.encoding.floatingPoint = in.readBool();
+    request.host.bpm = in.readDouble();
+    request.host.startBeats = in.readDouble();
+    request.host.blockSize = in.readInt();
     const auto settingsSize = in.readInt64();
 
     if (settingsSize < 0 || settingsSize > in.getNumBytesRemaining())
         return false;
 
-    spec.settings.setSize ((size_t) settingsSize);
-    in.read (spec.settings.getData(), (int) settingsSize);
-    spec.settingsName = in.readString();
-    spec.parentProcess = in.readInt();
+    request.settings.setSize ((size_t) settingsSize);
+    in.read (request.settings.getData(), (int) settingsSize);
+    request.settingsName = in.readString();
+    request.parentProcess = in.readInt();
     return in.getPosition() == in.getTotalLength();
 }
 
@@ -199,11 +199,11 @@ void JobReporter::done (juce::int64 frames, float outputPeak) { send ("done " + 
 void JobReporter::failed (const juce::String& text) { send ("failed " + text); }
 
 //==============================================================================
-void runJob (const JobSpec& spec, JobReporter& reporter)
+void runJob (const JobRequest& request, JobReporter& reporter)
 {
     AudioInput input;
 
-    if (const auto opened = openAudioInput (spec.input, input); opened.failed())
+    if (const auto opened = openAudioInput (request.input, input); opened.failed())
         return reporter.failed (opened.getErrorMessage());
 
     auto& reader = *input.reader;
@@ -213,19 +213,19 @@ void runJob (const JobSpec& spec, JobReporter& reporter)
 
     TavroProcessor processor;
 
-    if (! processor.restoreState (spec.settings.getData(), (int) spec.settings.getSize()))
+    if (! processor.restoreState (request.settings.getData(), (int) request.settings.getSize()))
         return reporter.failed ("the settings did not reach the render");
 
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
-    if (const auto created = createAudioWriter (spec.encoding, spec.output, sampleRate, numChannels, writer); created.failed())
+    if (const auto created = createAudioWriter (request.encoding, request.output, sampleRate, numChannels, writer); created.failed())
         return reporter.failed (created.getErrorMessage());
 
-    const bool wantsPlot = spec.plot != juce::File();
+    const bool wantsPlot = request.plot != juce::File();
     MovementTrace trace;
 
     if (wantsPlot)
-        trace = traceMovement (processor, numChannels, sampleRate, reader.lengthInSamples, spec.host, [&reporter]
+        trace = traceMovement (processor, numChannels, sampleRate, reader.lengthInSamples, request.host, [&reporter]
                                { reporter.alive(); return false; });
 
     EnvelopeRecorder envelopes (trace.windowLength, wantsPlot ? plotEnvelopeColumns : 0);
@@ -238,24 +238,24 @@ void runJob (const JobSpec& spec, JobReporter& reporter)
         { envelopes.add (dry, wet, start); };
 
     RenderReport rendered;
-    const auto outcome = renderFile (processor, reader, *writer, spec.host, callbacks, rendered);
+    const auto outcome = renderFile (processor, reader, *writer, request.host, callbacks, rendered);
     writer.reset(); // completes the file
 
     if (outcome.failed())
         return reporter.failed (outcome.getErrorMessage());
 
     if (rendered.samplesWritten == 0)
-        return reporter.failed ("'" + spec.input.getFullPathName() + "' holds no audio");
+        return reporter.failed ("'" + request.input.getFullPathName() + "' holds no audio");
 
-    if (const auto checked = checkWrittenFile (spec.output, spec.encoding, rendered.samplesWritten, numChannels); checked.failed())
+    if (const auto checked = checkWrittenFile (request.output, request.encoding, rendered.samplesWritten, numChannels); checked.failed())
         return reporter.failed (checked.getErrorMessage());
 
     if (rendered.samplesWritten < input.claimedFrames)
-        reporter.warning (spec.inputName + ": its header claims " + juce::String (input.claimedFrames) + " frames, the file holds "
+        reporter.warning (request.inputName + ": its header claims " + juce::String (input.claimedFrames) + " frames, the file holds "
                           + juce::String (rendered.samplesWritten) + (rendered.samplesWritten == 1 ? " frame" : " frames") + ": rendered those");
 
     if (wantsPlot)
-        if (const auto drawn = writePlot (spec, processor, trace, envelopes, sampleRate, numChannels); drawn.failed())
+        if (const auto drawn = writePlot (request, processor, trace, envelopes, sampleRate, numChannels); drawn.failed())
             return reporter.failed (drawn.getErrorMessage());
 
     reporter.done (rendered.samplesWritten, rendered.outputPeak);
@@ -266,21 +266,21 @@ int runJobWorker (const char* job)
     limitWorker();
 
     juce::MemoryBlock received;
-    JobSpec spec;
+    JobRequest request;
 
-    if (! received.fromBase64Encoding (job) || ! JobSpec::fromBytes (received, spec) || spec.input == juce::File() || spec.output == juce::File())
+    if (! received.fromBase64Encoding (job) || ! JobRequest::fromBytes (received, request) || request.input == juce::File() || request.output == juce::File())
     {
         std::fputs ("tavro-render: the worker mode runs jobs for tavro-render itself\n", stderr);
         return 2;
     }
 
-    if (spec.parentProcess != (int) getppid())
+    if (request.parentProcess != (int) getppid())
         return 1; // the process that started it has already gone
 
     juce::ScopedJuceInitialiser_GUI juce;
     JobReporter reporter ([] (const juce::String& line)
                           { writeAll (STDOUT_FILENO, line); });
-    runJob (spec, reporter);
+    runJob (request, reporter);
     return 0;
 }
 } // namespace tavro::render

@@ -10,7 +10,7 @@ namespace tavro::render
 /** Everything one render of one file needs, and nothing else: the job that a worker process
     runs. The outputs are the staged temporary files that the caller moves into place once the
     job has succeeded. */
-struct JobSpec
+struct JobRequest
 {
     juce::File input;
     juce::File output;       // the staged audio file to write
@@ -24,7 +24,7 @@ struct JobSpec
     int parentProcess = 0;      // the process that waits for the job
 
     juce::MemoryBlock toBytes() const;
-    static bool fromBytes (const juce::MemoryBlock& bytes, JobSpec& spec);
+    static bool fromBytes (const juce::MemoryBlock& bytes, JobRequest& request);
 };
 
 /** What a job tells the process that waits for it, one line at a time. Each line starts with
@@ -54,13 +54,13 @@ private:
 /** Runs a job: opens the input, sets a processor up from the settings, renders into the output,
     checks that the output was written completely, and draws the plot if asked. Everything it
     finds is reported, the outcome last. */
-void runJob (const JobSpec& spec, JobReporter& reporter);
+void runJob (const JobRequest& request, JobReporter& reporter);
 
 /** The hidden first argument that makes the program a worker (main.cpp). */
 inline constexpr const char* workerArgument = "--render-worker";
 
 /** The worker's side of a job, for the program's hidden worker mode: reads the job from its
-    argument (JobSpec::toBytes in base 64), runs it, reports on standard output, and returns the
+    argument (JobRequest::toBytes in base 64), runs it, reports on standard output, and returns the
     process's exit code. The worker
     ends with the process that started it, stops for no signal of the user's (that process
     ends it), is held to the memory any input may take, and lets a write past a file-size limit
